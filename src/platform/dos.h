@@ -1,0 +1,109 @@
+// DOS: the program's own file, byte and text files with an I/O result, the conventional memory
+// arena, the environment, child programs, the printer, standard output and the exit path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/timer.h"
+
+namespace platform::dos {
+
+// ---- Exit path ----
+// The exit chain as the run-time library keeps it: Halt sets ExitCode and calls the chain's
+// head until it is empty; each step restores the step it replaced before it returns.
+using ExitStep = void (*)();
+ExitStep GetExitProc();
+void SetExitProc(ExitStep step);
+int ExitCode();
+[[noreturn]] void Halt(int code);
+// A run-time error: the exit chain runs, then "Runtime error N" is written and the process
+// ends with N.
+[[noreturn]] void RunError(int code);
+
+// A line to standard output; code page 437 text is written as UTF-8.
+void StdoutLine(std::string_view text);
+
+// ---- Files ----
+// The run-time library's I/O result: 0 after success, else a DOS or run-time error number
+// (2 file not found, 3 path not found, 5 access denied, 6 invalid handle, 100 read past end,
+// 101 disk write error, 103 file not open, 160 device write fault). Reading clears it.
+int IOResult();
+
+// The running program's own file, absolute.
+std::string ProgramPath();
+
+// A byte file of record size 1. Writes to the running program's own file land whole: a
+// complete new copy is written beside it, flushed and renamed over it with the same
+// permissions; reads go on from the new file.
+struct File {
+  int fd = -1;
+  std::string path;
+  uint32_t position = 0;
+  bool replaceOnWrite = false;  // writes make a new copy of the whole file
+};
+// Opens an existing file for reading and writing. Names without a directory are in the
+// current directory; `name` may be the program's own path.
+bool Reset(File& f, const std::string& name);
+bool Rewrite(File& f, const std::string& name);  // create or truncate
+bool Seek(File& f, uint32_t position);
+uint32_t FileSize(File& f);
+uint32_t FilePos(const File& f);
+// Returns the count transferred; a short count sets the I/O result (100 read past end, 101).
+uint32_t BlockRead(File& f, void* buffer, uint32_t count);
+uint32_t BlockWrite(File& f, const void* buffer, uint32_t count);
+void Close(File& f);
+
+// A text file for output, lines ending in CR LF.
+struct TextFile {
+  int fd = -1;
+  std::string path;
+};
+bool RewriteText(TextFile& f, const std::string& name);
+bool WriteText(TextFile& f, std::string_view text);
+bool WriteLine(TextFile& f, std::string_view text);
+void CloseText(TextFile& f);
+
+bool Exists(const std::string& name);          // can be opened for reading
+bool Erase(const std::string& name);
+bool SetAttributesNormal(const std::string& name);
+
+// Test hook: the next write of the program file's new copy fails after `bytes` bytes, as an
+// interrupted write would. Negative turns it off.
+void FailReplaceAfter(long bytes);
+
+// ---- Conventional memory ----
+// Blocks of paragraphs (16 bytes) from the arena left free by the program (conv= KB).
+// Returns the block's segment, or 0 when it does not fit (then *largest holds the largest
+// free block in paragraphs).
+uint16_t AllocateMemory(uint16_t paragraphs, uint16_t* largest = nullptr);
+bool FreeMemory(uint16_t segment);
+bool ResizeMemory(uint16_t segment, uint16_t paragraphs);
+// The bytes at seg:0 of conventional memory (A000h..AFFFh reach the first 64 KB of graphics
+// memory, B800h..BFFFh the 32 KB of text memory). `bytes` is how far the caller will reach:
+// when [address, address + bytes) does not lie wholly inside one of those regions the result
+// is nullptr. Plain address arithmetic: these two do not let the machine catch up.
+uint8_t* Pointer(uint16_t segment, uint32_t bytes = 1);
+uint8_t* LinearPointer(uint32_t address, uint32_t bytes = 1);
+
+// ---- Environment, time, programs ----
+std::string GetEnv(const std::string& name);  // the DOS environment (BLASTER, ...)
+TimeOfDay GetTime();
+// Runs a program with an empty command tail and waits for it while interrupts keep being
+// serviced. Returns the DOS error (0 success, 2 not found, 5 access denied, 8 no memory).
+int Exec(const std::string& path);
+int DosExitCode();  // the child's exit code
+void SetCtrlBreakChecking(bool on);  // the program switches it off; Ctrl-Break never ends it
+
+// ---- Printer ----
+// The device "LPT1" opened as a text file for output in raw mode. Writes go where
+// SKARNVALE_PRINTER says; a failed write is reported (false, I/O result 160).
+bool OpenPrinter();
+bool PrinterWrite(std::string_view text);
+bool PrinterWriteLine(std::string_view text);
+
+// Internal to the machine: set up at boot.
+void ResetDos();
+
+}  // namespace platform::dos

@@ -1,0 +1,64 @@
+// The VGA: video memory, the BIOS video services, the registers (DAC, attribute controller,
+// sequencer, CRT controller, input status) and the display timing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+constexpr size_t kTextMemorySize = 32768;      // segment B800h: the 200-row text page
+constexpr size_t kGraphicsMemorySize = 262144;  // four planes of 64 KB
+constexpr size_t kFontMemorySize = 8 * 256 * 32;  // character generator blocks 0..7
+
+// Video memory. Graphics memory byte 4 * offset + plane is plane `plane` at `offset`, so mode
+// 13h's screen is the plain linear first 64000 bytes.
+uint8_t* TextMemory();
+uint8_t* GraphicsMemory();
+
+// ---- Video BIOS ----
+void BiosSetMode(uint8_t mode);  // 03h (80x25 colour text) and 13h (320x200x256)
+uint8_t BiosCurrentMode();
+void BiosSetCursorShape(uint16_t shape);  // high byte start line, low byte end line
+uint16_t BiosCursorShape();
+void BiosSetCursorPosition(uint8_t row, uint8_t column);  // page 0
+void BiosGetCursorPosition(uint8_t& row, uint8_t& column);
+
+struct DisplayCombination {
+  uint8_t al = 0;         // 1Ah when the function is supported
+  uint8_t active = 0;     // 08h: VGA with analog colour display
+  uint8_t alternate = 0;
+};
+DisplayCombination BiosReadDisplayCombination();  // INT 10h AX=1A00h
+
+// INT 10h AX=1110h: load `count` characters from `first`, `bytesPerChar` bytes each, into
+// character generator block `block`, and adjust the display to that height.
+void BiosLoadUserFont(const uint8_t* data, int count, int first, int bytesPerChar, int block);
+
+// Character output of the BIOS in mode 13h: 8x8 cells on a 40x25 grid, in a colour.
+void BiosWriteCharacter(uint8_t ch, uint8_t colour, int count);  // INT 10h AH=09h at the cursor
+void BiosTeletype(uint8_t ch, uint8_t colour);                   // INT 10h AH=0Eh
+
+// ---- Registers as the renderer and tests see them ----
+const std::array<uint8_t, 768>& DacPalette();  // 6-bit components
+uint8_t AttributeRegister(uint8_t index);
+uint8_t CrtcRegister(uint8_t index);
+uint8_t SequencerRegister(uint8_t index);
+const uint8_t* FontMemory();  // block b, character c at b * 8192 + c * 32, 32 bytes per char
+bool GraphicsModeActive();    // mode 13h (and later the other 256-colour modes)
+
+// ---- Timing ----
+// The display's frame period and line period in mode 3 and 13h (70.086 Hz, 449 lines).
+Time FramePeriod();
+// Frames completed since boot: counts the starts of vertical retrace.
+uint64_t FrameCounter();
+// The value of the input status register 3DAh at time t.
+uint8_t InputStatusAt(Time t);
+
+// Internal to the machine: set up at boot.
+void ResetVga(bool present);
+
+}  // namespace platform

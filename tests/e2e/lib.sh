@@ -1,0 +1,30 @@
+# Shared by the end-to-end scripts: a scratch directory and small checks.
+set -u
+PROGRAM=$1
+WORK=$2
+rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect_status WANT COMMAND...: runs COMMAND, checks its exit status.
+expect_status() {
+  local want=$1
+  shift
+  "$@" >stdout.txt 2>stderr.txt
+  local got=$?
+  [ "$got" = "$want" ] || fail "$* ended with $got, wanted $want: $(cat stderr.txt)"
+}
+
+# The width and height of a PNG file, from its header.
+png_size() {
+  od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'
+}
+
+finish() {
+  [ "$failures" = 0 ] && echo "all checks passed" && exit 0
+  exit 1
+}
