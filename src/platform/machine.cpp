@@ -52,6 +52,11 @@ TerminateHandler terminateHandler = nullptr;
 volatile std::sig_atomic_t quitRequested = 0;
 
 void Unhandled() {}
+// The BIOS's handler for hardware interrupts nobody claimed: it only ends the interrupt.
+void UnclaimedIrq() {
+  Out8(0xA0, 0x20);
+  Out8(0x20, 0x20);
+}
 
 // Runs every event due by `target` in time order, delivering interrupts after each, and leaves
 // the clock at `target` (or later, when handlers took time).
@@ -156,10 +161,12 @@ bool ParseMachineConfig(const std::string& text, MachineConfig& cfg, std::string
 void Boot(const MachineConfig& cfg, Host* host) {
   Machine& m = M();
   m.config = cfg;
-  m.host = host;
+  m.host = nullptr;  // attached when every device is in place
   m.now = 0;
   m.events.clear();
   m.vectors.fill(&Unhandled);
+  for (int v = 0x08; v <= 0x0F; ++v) m.vectors[static_cast<size_t>(v)] = &UnclaimedIrq;
+  for (int v = 0x70; v <= 0x77; ++v) m.vectors[static_cast<size_t>(v)] = &UnclaimedIrq;
   m.interruptsEnabled = true;
   m.interruptDepth = 0;
   m.advancing = false;
@@ -176,6 +183,7 @@ void Boot(const MachineConfig& cfg, Host* host) {
   mouse::ResetMouse(cfg.mouse);
   audio::ResetAudio();
   console::ResetConsole();
+  m.host = host;
 }
 
 const MachineConfig& Config() { return M().config; }

@@ -211,14 +211,13 @@ Time NextStatusChange(Time t) {
 }
 
 // Reading the status register resets the attribute controller's flip-flop. A program polling
-// it while nothing changes sees time move on to the next change, so that retrace loops take a
-// few passes instead of thousands.
+// it while nothing changes sees time move on to the next change, so that a wait for a blank
+// takes a few passes and a wait for the vertical retrace two passes a line.
 uint8_t InputStatusNow() {
   vga.attrFlipFlopData = false;
   uint8_t value = InputStatusAt(Now());
-  uint64_t access = PortAccessCounter();
-  bool polling = vga.lastStatusAccess + 1 == access && value == vga.lastStatus;
-  if (polling && !InInterrupt()) {
+  bool polling = vga.lastStatusAccess + 1 == PortAccessCounter();
+  if (polling && value == vga.lastStatus && !InInterrupt()) {
     WaitUntil(NextStatusChange(Now()));
     value = InputStatusAt(Now());
   }
