@@ -188,6 +188,7 @@ void Boot(const MachineConfig& cfg, Host* host) {
 
 const MachineConfig& Config() { return M().config; }
 Host* CurrentHost() { return M().host; }
+bool ProcessorIs386() { return M().config.cpu386; }
 Time Now() { return M().now; }
 
 EventSlot RegisterEvent(const char* name, std::function<void()> fire) {

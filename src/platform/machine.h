@@ -47,6 +47,8 @@ bool ParseMachineConfig(const std::string& text, MachineConfig& cfg, std::string
 // The host may be null (unit tests): time then moves only through platform calls.
 void Boot(const MachineConfig& cfg, Host* host);
 const MachineConfig& Config();
+// The processor is a 386 or better (the flags test a program makes at start-up).
+bool ProcessorIs386();
 Host* CurrentHost();
 
 // ---- Clock and events -----------------------------------------------------------------------

@@ -1,7 +1,9 @@
 # Shared by the end-to-end scripts: a scratch directory and small checks.
 set -u
-PROGRAM=$1
+PROGRAM=$1              # the virtual PC's test program
 WORK=$2
+MAGAZINE_TEST=${3:-}    # the magazine built with the test issue
+MAGAZINE=${4:-}         # the magazine built with the sample issue
 rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
 failures=0
 

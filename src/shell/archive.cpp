@@ -1,0 +1,99 @@
+#include "shell/archive.h"
+
+#include <cstring>
+
+#include "platform/dos.h"
+#include "shell/issue_data.h"
+#include "shell/startup.h"
+
+namespace skarnvale {
+
+int32_t ArchiveBase = 0;
+
+namespace {
+
+platform::dos::File programFile;
+bool archiveChecked = false;
+
+// A failed seek or read of the archive ends the program with the farewell lines only.
+[[noreturn]] void ArchiveReadFailed() { EndProgram(1); }
+
+void SeekTo(int64_t position) {
+  if (position < 0 || position > platform::dos::FileSize(programFile) ||
+      !platform::dos::Seek(programFile, static_cast<uint32_t>(position))) {
+    platform::dos::IOResult();
+    ArchiveReadFailed();
+  }
+}
+
+void ReadExactly(uint8_t* buffer, uint32_t count) {
+  if (!ReadArchiveBytes(buffer, count)) ArchiveReadFailed();
+}
+
+// At the first read: the archive must end with its trailer where the file ends.
+void CheckArchive() {
+  if (archiveChecked) return;
+  archiveChecked = true;
+  uint8_t trailer[sizeof kArchiveTrailer];
+  SeekTo(int64_t{ArchiveBase} + LayoutOffsets[kLayoutArchiveLength] - int64_t{sizeof trailer});
+  ReadExactly(trailer, sizeof trailer);
+  if (std::memcmp(trailer, kArchiveTrailer, sizeof trailer) != 0) ArchiveReadFailed();
+}
+
+}  // namespace
+
+void OpenProgramFile() {
+  archiveChecked = false;
+  if (!platform::dos::Reset(programFile, platform::dos::ProgramPath())) {
+    platform::dos::IOResult();
+    EndProgram(1);
+  }
+  ArchiveBase = static_cast<int32_t>(platform::dos::FileSize(programFile)) -
+                LayoutOffsets[kLayoutArchiveLength];
+}
+
+void CloseProgramFile() {
+  if (programFile.fd >= 0) platform::dos::Close(programFile);
+  platform::dos::IOResult();
+}
+
+void Descramble(uint8_t* block, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) block[i] ^= kScrambleConstant;
+}
+
+bool ReadArchiveBytes(uint8_t* buffer, uint32_t count) {
+  uint32_t got = platform::dos::BlockRead(programFile, buffer, count);
+  return platform::dos::IOResult() == 0 && got == count;
+}
+
+void SeekArchive(int32_t offset) {
+  CheckArchive();
+  SeekTo(int64_t{ArchiveBase} + offset);
+}
+
+void ReadArchiveBlock(int32_t offset, uint32_t count) {
+  if (count > 64000) ArchiveReadFailed();
+  SeekArchive(offset);
+  ReadExactly(WorkBuffer, count);
+  Descramble(WorkBuffer, count);
+}
+
+std::string ReadArchiveString(int32_t offset, int32_t size) {
+  uint8_t bytes[256];
+  auto length = static_cast<uint32_t>(size & 0xFF);
+  SeekArchive(offset);
+  ReadExactly(bytes, length);
+  Descramble(bytes, length);
+  return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+MenuRecord ReadMenuRecord(int32_t position) {
+  CheckArchive();
+  uint8_t bytes[kMenuRecordSize];
+  SeekTo(position);
+  ReadExactly(bytes, kMenuRecordSize);
+  Descramble(bytes, kMenuRecordSize);
+  return DecodeMenuRecord(bytes);
+}
+
+}  // namespace skarnvale

@@ -1,0 +1,7 @@
+#include "sound/settings.h"
+
+namespace skarnvale {
+
+bool MouseSupport = false;
+
+}  // namespace skarnvale

@@ -1,0 +1,7 @@
+#include "sound/sound_effects.h"
+
+namespace skarnvale {
+
+void PlaySoundEffect(int) {}
+
+}  // namespace skarnvale

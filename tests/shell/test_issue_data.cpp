@@ -1,0 +1,11 @@
+// The compiled-in issue data for the shell's unit tests: a root menu of the program's
+// geometry and an archive of kTestArchiveLength bytes.
+#include "shell/issue_data.h"
+#include "shell/test_archive.h"
+
+namespace skarnvale {
+
+const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
+const int32_t LayoutOffsets[kLayoutRoleCount] = {0, 0, 0, 0, 0, 0, kTestArchiveLength, 0, 0, 0, 0};
+
+}  // namespace skarnvale

@@ -1,0 +1,270 @@
+#include "issue_builder/manifest.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <queue>
+#include <set>
+
+#include "issue_builder/build_error.h"
+#include "shell/archive_format.h"
+
+namespace issue_builder {
+namespace {
+
+constexpr size_t kMaxManifestSize = 1 << 20;
+constexpr int kScreenColumns = 80;
+
+std::string_view Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> words;
+  size_t at = 0;
+  while ((at = s.find_first_not_of(" \t", at)) != std::string_view::npos) {
+    const size_t end = std::min(s.find_first_of(" \t", at), s.size());
+    words.push_back(s.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+bool IsMenuName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-';
+  });
+}
+
+std::optional<int> Integer(std::string_view word, int low, int high) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size() || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Reads one menu section's lines.
+class MenuParser {
+ public:
+  MenuParser(const std::string& file, MenuSpec& menu) : file_(file), menu_(menu) {}
+
+  void Key(std::string_view key, std::string_view value, int line) {
+    const std::string place = At(file_, line);
+    if (key == "item") {
+      menu_.items.push_back(Item(value, place, line));
+      return;
+    }
+    if (key != "screen" && key != "columns" && key != "top" && key != "left" && key != "right") {
+      Fail(place, "unknown key \"" + std::string(key) +
+                      "\" (a menu has screen, columns, top, left, right and item lines)");
+    }
+    const auto [seen, fresh] = seen_.emplace(std::string(key), line);
+    if (!fresh) {
+      Fail(place, std::string(key) + " is given twice (first on line " +
+                      std::to_string(seen->second) + ")");
+    }
+    if (key == "screen") {
+      if (value.empty()) Fail(place, "screen needs a file name");
+      menu_.screen = value;
+      menu_.screen_line = line;
+    } else if (key == "columns") {
+      const auto [l, r] = Pair(value, place, "columns = LEFT RIGHT (item counts)", 0, kMaxMenuItems);
+      if (l < 1) Fail(place, "the left column needs at least one item");
+      if (l + r > kMaxMenuItems) {
+        Fail(place, "a menu has at most " + std::to_string(kMaxMenuItems) + " items, not " +
+                        std::to_string(l + r));
+      }
+      menu_.left_count = l;
+      menu_.right_count = r;
+      columns_line_ = line;
+    } else if (key == "top") {
+      const auto words = Words(value);
+      const auto row = words.size() == 1 ? Integer(words[0], 1, 999) : std::nullopt;
+      if (!row) Fail(place, "expected top = ROW (the screen row of the first item)");
+      if (*row < 2) Fail(place, "the items start on row 2 at the earliest (row 1 is the status line)");
+      menu_.top_row = *row;
+      menu_.top_line = line;
+    } else {
+      const bool left = key == "left";
+      const auto [column, width] =
+          Pair(value, place, std::string(key) + " = COLUMN WIDTH (of the highlight)", 0, 999);
+      if (column < 1 || width < 1 || column + width - 1 > kScreenColumns) {
+        Fail(place, "the highlight must cover 1 to 80 cells within columns 1 to 80");
+      }
+      (left ? menu_.left_column : menu_.right_column) = column;
+      (left ? menu_.left_width : menu_.right_width) = width;
+    }
+  }
+
+  // After the section's last line: every key present, one item line per item.
+  void Finish() {
+    const std::string place = At(file_, menu_.line);
+    for (const char* key : {"screen", "columns", "top", "left", "right"}) {
+      if (!seen_.contains(key)) {
+        Fail(place, "menu \"" + menu_.name + "\" has no \"" + key + " =\" line");
+      }
+    }
+    const int wanted = menu_.left_count + menu_.right_count;
+    if (static_cast<int>(menu_.items.size()) != wanted) {
+      Fail(At(file_, columns_line_), "menu \"" + menu_.name + "\" has " +
+                                         std::to_string(menu_.items.size()) +
+                                         " item lines; its columns need " + std::to_string(wanted));
+    }
+    if (menu_.name == kRootMenuName) CheckRootGeometry();
+  }
+
+ private:
+  std::pair<int, int> Pair(std::string_view value, const std::string& place,
+                           const std::string& form, int low, int high) {
+    const auto words = Words(value);
+    std::optional<int> a, b;
+    if (words.size() == 2) {
+      a = Integer(words[0], low, high);
+      b = Integer(words[1], low, high);
+    }
+    if (!a || !b) Fail(place, "expected " + form);
+    return {*a, *b};
+  }
+
+  ItemSpec Item(std::string_view value, const std::string& place, int line) {
+    const auto words = Words(value);
+    ItemSpec item;
+    item.line = line;
+    const std::string_view kind = words.empty() ? std::string_view() : words[0];
+    if (kind == "submenu" && words.size() == 2) {
+      if (!IsMenuName(words[1])) Fail(place, "\"" + std::string(words[1]) + "\" is not a menu name");
+      item.kind = ItemKind::kSubmenu;
+      item.menu = words[1];
+    } else if ((kind == "exit" || kind == "back" || kind == "back127") && words.size() == 1) {
+      item.kind = kind == "exit" ? ItemKind::kExit
+                  : kind == "back" ? ItemKind::kBack
+                                   : ItemKind::kBackToo;
+    } else if (kind == "reserved" && words.size() == 2) {
+      const auto type = Integer(words[1], INT16_MIN, INT16_MAX);
+      if (!type) Fail(place, "expected reserved TYPE, a number from -32768 to 32767");
+      // Types 0 and 9 open a menu record found through the item's offset, which a reserved
+      // item does not have.
+      if (*type == skarnvale::kItemSubmenu || *type == skarnvale::kItemLockedSection) {
+        Fail(place, "reserved " + std::to_string(*type) +
+                        " would open a menu record that is not there; use submenu NAME");
+      }
+      item.kind = ItemKind::kReserved;
+      item.type = static_cast<int16_t>(*type);
+    } else {
+      Fail(place, "expected item = submenu NAME, exit, back, back127 or reserved TYPE");
+    }
+    return item;
+  }
+
+  // The program's compiled root menu has this geometry; only its contents come from the issue.
+  void CheckRootGeometry() {
+    const auto check = [&](bool ok, int line, const char* wanted) {
+      if (!ok) Fail(At(file_, line), std::string("the root menu must have ") + wanted);
+    };
+    check(menu_.left_count == 9 && menu_.right_count == 9, columns_line_, "columns = 9 9");
+    check(menu_.top_row == 14, menu_.top_line, "top = 14 (items on rows 14 to 22)");
+    check(menu_.left_column == 9 && menu_.left_width == 30, seen_.at("left"), "left = 9 30");
+    check(menu_.right_column == 47 && menu_.right_width == 31, seen_.at("right"), "right = 47 31");
+  }
+
+  const std::string& file_;
+  MenuSpec& menu_;
+  std::map<std::string, int, std::less<>> seen_;  // key -> line
+  int columns_line_ = 0;
+};
+
+// Every submenu defined, every menu reached from the root.
+void CheckMenuTree(const Manifest& manifest) {
+  std::map<std::string_view, const MenuSpec*> by_name;
+  for (const MenuSpec& menu : manifest.menus) by_name[menu.name] = &menu;
+  if (!by_name.contains(kRootMenuName)) Fail(manifest.file, "there is no [menu root]");
+  for (const MenuSpec& menu : manifest.menus) {
+    for (const ItemSpec& item : menu.items) {
+      if (item.kind == ItemKind::kSubmenu && !by_name.contains(item.menu)) {
+        Fail(At(manifest.file, item.line), "there is no [menu " + item.menu + "]");
+      }
+    }
+  }
+  std::set<std::string_view> reached{kRootMenuName};
+  std::queue<const MenuSpec*> next;
+  next.push(by_name.at(kRootMenuName));
+  while (!next.empty()) {
+    for (const ItemSpec& item : next.front()->items) {
+      if (item.kind == ItemKind::kSubmenu && reached.insert(item.menu).second) {
+        next.push(by_name.at(item.menu));
+      }
+    }
+    next.pop();
+  }
+  for (const MenuSpec& menu : manifest.menus) {
+    if (!reached.contains(menu.name)) {
+      Fail(At(manifest.file, menu.line),
+           "menu \"" + menu.name + "\" is never reached from the root menu");
+    }
+  }
+}
+
+}  // namespace
+
+const MenuSpec& Manifest::Menu(std::string_view name) const {
+  const auto it =
+      std::find_if(menus.begin(), menus.end(), [&](const MenuSpec& m) { return m.name == name; });
+  if (it == menus.end()) Fail(file, "there is no [menu " + std::string(name) + "]");
+  return *it;
+}
+
+Manifest ParseManifest(std::string_view text, const std::string& file) {
+  Manifest manifest;
+  manifest.file = file;
+  std::optional<MenuParser> parser;
+  int line = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view content = text.substr(at, end - at);
+    at = end + 1;
+    ++line;
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    content = Trim(content.substr(0, content.find('#')));
+    if (content.empty()) continue;
+    const std::string place = At(file, line);
+    if (content.front() == '[') {
+      const auto words = Words(content.substr(1, content.size() - 1 - (content.back() == ']')));
+      if (content.back() != ']' || words.size() != 2 || words[0] != "menu" ||
+          !IsMenuName(words[1])) {
+        Fail(place, "expected a section header [menu NAME] (NAME of letters, digits, _ and -)");
+      }
+      for (const MenuSpec& other : manifest.menus) {
+        if (other.name == words[1]) {
+          Fail(place, "menu \"" + other.name + "\" is already defined on line " +
+                          std::to_string(other.line));
+        }
+      }
+      if (parser) parser->Finish();
+      manifest.menus.push_back(MenuSpec{.name = std::string(words[1]), .line = line});
+      parser.emplace(manifest.file, manifest.menus.back());
+      continue;
+    }
+    const size_t equals = content.find('=');
+    if (equals == std::string_view::npos) Fail(place, "expected KEY = VALUE or [menu NAME]");
+    if (!parser) Fail(place, "a [menu NAME] header must come first");
+    parser->Key(Trim(content.substr(0, equals)), Trim(content.substr(equals + 1)), line);
+  }
+  if (parser) parser->Finish();
+  CheckMenuTree(manifest);
+  return manifest;
+}
+
+Manifest ReadManifest(const std::filesystem::path& issue_dir) {
+  const std::filesystem::path path = issue_dir / kManifestName;
+  const std::vector<uint8_t> bytes = ReadSourceFile(path, kMaxManifestSize);
+  return ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       path.string());
+}
+
+}  // namespace issue_builder

@@ -1,0 +1,73 @@
+// The issue folder's manifest, issue.txt: the menus, their geometry and their items.
+//
+//   # a comment
+//   [menu root]
+//   screen = screens/root.ans
+//   columns = 9 9
+//   top = 14
+//   left = 9 30
+//   right = 47 31
+//   item = submenu news
+//   item = exit
+//   ...
+//
+// Parsing checks everything that does not need the screens: the syntax, the geometry's own
+// limits, the number of items, the root menu's fixed geometry, that every submenu is defined
+// and that every menu is reached from the root.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace issue_builder {
+
+constexpr std::string_view kManifestName = "issue.txt";
+constexpr std::string_view kRootMenuName = "root";
+
+enum class ItemKind {
+  kSubmenu,   // item = submenu NAME
+  kExit,      // item = exit
+  kBack,      // item = back
+  kBackToo,   // item = back127
+  kReserved,  // item = reserved N: type N, no data yet
+};
+
+struct ItemSpec {
+  ItemKind kind = ItemKind::kReserved;
+  std::string menu;  // kSubmenu: the menu it opens
+  int16_t type = 0;  // kReserved: the item type
+  int line = 0;
+};
+
+struct MenuSpec {
+  std::string name;
+  int line = 0;  // of the [menu NAME] header
+  std::string screen;
+  int screen_line = 0;
+  int left_count = 0;
+  int right_count = 0;
+  int top_row = 0;
+  int top_line = 0;  // of `top =`, named when the items do not fit the screen
+  int left_column = 0;
+  int left_width = 0;
+  int right_column = 0;
+  int right_width = 0;
+  std::vector<ItemSpec> items;
+};
+
+struct Manifest {
+  std::string file;            // the manifest's path, for messages
+  std::vector<MenuSpec> menus;  // in the order of the file
+
+  const MenuSpec& Menu(std::string_view name) const;  // a defined menu
+  const MenuSpec& Root() const { return Menu(kRootMenuName); }
+};
+
+// `file` names the manifest in messages.
+Manifest ParseManifest(std::string_view text, const std::string& file);
+Manifest ReadManifest(const std::filesystem::path& issue_dir);
+
+}  // namespace issue_builder
