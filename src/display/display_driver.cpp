@@ -169,7 +169,8 @@ void BuildTextPalette() {
   CurrentPalette = kTextPalette;
   const uint32_t factor = uint32_t{BrightnessLevel} + 1;
   for (size_t i = 0; i < 64 * 3; ++i) {
-    CurrentPalette[i] = static_cast<uint8_t>(std::min<uint32_t>(CurrentPalette[i] * factor / 8, 63));
+    CurrentPalette[i] =
+        static_cast<uint8_t>(std::min<uint32_t>(CurrentPalette[i] * factor / 8, 63));
   }
 }
 

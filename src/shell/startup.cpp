@@ -71,9 +71,7 @@ void StartUpSetUp(int argc, char** argv) {
   }
   WorkBuffer = platform::dos::Pointer(WorkBufferSegment, kWorkBufferBytes);
   Randomize();
-  savedKeyboardVector = platform::GetVector(0x09);
-  savedExitChain = platform::dos::GetExitProc();
-  platform::dos::SetExitProc(FarewellStep);
+  InstallFarewellStep();
   InstallMusicTimer();
   HookHandlers();
   // Fade whatever the DOS screen showed to black.
@@ -104,7 +102,7 @@ void CheckExtendedMemory() {
   }
 }
 
-void MainSequence() {
+[[noreturn]] void MainSequence() {
   OpenProgramFile();
   CheckExtendedMemory();
   SetTextMode();
@@ -136,6 +134,12 @@ void ParseCommandLine(int argc, char** argv) {
       ResolutionPreference = static_cast<int16_t>(std::stoi(option));
     }
   }
+}
+
+void InstallFarewellStep() {
+  savedKeyboardVector = platform::GetVector(0x09);
+  savedExitChain = platform::dos::GetExitProc();
+  platform::dos::SetExitProc(FarewellStep);
 }
 
 void HookHandlers() {
@@ -174,7 +178,11 @@ void KeyboardHandler() {
   } else if (byte == 0x9D && pause.secondE1) {
     pause.got9D = true;
   } else if (byte == 0xC5 && pause.got9D) {
-    pause.firstE1 = pause.got1D = pause.got45 = pause.secondE1 = pause.got9D = false;
+    pause.firstE1 = false;
+    pause.got1D = false;
+    pause.got45 = false;
+    pause.secondE1 = false;
+    pause.got9D = false;
     Paused = true;
   }
   static constexpr uint8_t kNotResuming[] = {0x1D, 0x2A, 0x36, 0x38, 0x3A, 0x45, 0x46, 0xE0};

@@ -41,7 +41,10 @@ void ParseCommandLine(int argc, char** argv);
 void TickHandler();
 void KeyboardHandler();
 void FarewellStep();
-// Hooks the TickHandler and the KeyboardHandler as start-up does; for tests.
+// Saves the keyboard vector and puts the FarewellStep at the head of the exit chain.
+void InstallFarewellStep();
+// Hooks the TickHandler in front of the timer vector in force and the KeyboardHandler in front
+// of the saved keyboard vector.
 void HookHandlers();
 
 }  // namespace skarnvale

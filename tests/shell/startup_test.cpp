@@ -25,6 +25,7 @@ class StartupTest : public ::testing::Test {
     ResetDisplayDriver();
     Paused = false;
     TickCount = 0;
+    InstallFarewellStep();
     HookHandlers();
   }
   void TearDown() override { platform::SetTerminateHandler(nullptr); }
@@ -76,7 +77,10 @@ TEST_F(StartupTest, TickCountWrapsAt24576) {
   EXPECT_EQ(TickCount, 0);
 }
 
-TEST_F(StartupTest, CommandLineHelpPrintsTheBannerAndOptionsAndEndsWithZero) {
+TEST(CommandLineTest, HelpPrintsTheBannerAndOptionsAndEndsWithZero) {
+  // The help option is read before the farewell step exists.
+  platform::Boot(platform::MachineConfig{}, nullptr);
+  platform::SetTerminateHandler(ThrowEnded);
   const char* help[] = {"skarnvale", "-?"};
   testing::internal::CaptureStdout();
   int code = -1;
@@ -95,6 +99,7 @@ TEST_F(StartupTest, CommandLineHelpPrintsTheBannerAndOptionsAndEndsWithZero) {
   const char* others[] = {"skarnvale", "?", "/x", "-1024", "-", "/?x", "hello"};
   ParseCommandLine(7, const_cast<char**>(others));
   EXPECT_EQ(ResolutionPreference, 1024);
+  platform::SetTerminateHandler(nullptr);
 }
 
 TEST_F(StartupTest, FarewellStepWritesItsLinesUnlessSuppressed) {

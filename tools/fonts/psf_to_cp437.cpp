@@ -5,6 +5,9 @@
 //       the C++ source of platform::kBiosFont8x16 and platform::kBiosFont8x8
 //   psf_to_cp437 --font NAME FONT8x16 OUT.bin [--fallback FONT]...
 //       4096 raw bytes: 256 characters of 16 rows (NAME labels the messages)
+//   psf_to_cp437 --text-fonts FONTDIR OUT.cpp [--fallback FONT]...
+//       the C++ source of skarnvale::TextFonts and skarnvale::FontNames: the magazine's twelve
+//       styled fonts, made from the console fonts in FONTDIR that font_styles.cpp names
 //
 // Fonts may be gzip-compressed. Character c is the font's glyph for Cp437ToUnicode(c); a font
 // without a Unicode table is taken to be in code page 437 order already. Codes 0 and 255 are
@@ -13,14 +16,18 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "font_styles.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -446,9 +454,7 @@ std::string PrintableName(const std::string& path) {
 }
 
 // One line per character: its rows in hex, then its code and what it shows.
-void WriteArray(std::ostream& out, std::string_view name, const std::vector<uint8_t>& font,
-                int height) {
-  out << "const uint8_t " << name << "[256 * " << height << "] = {\n";
+void WriteGlyphs(std::ostream& out, std::span<const uint8_t> font, int height) {
   for (int code = 0; code < 256; ++code) {
     out << "   ";
     for (int row = 0; row < height; ++row) {
@@ -463,6 +469,12 @@ void WriteArray(std::ostream& out, std::string_view name, const std::vector<uint
     }
     out << "\n";
   }
+}
+
+void WriteArray(std::ostream& out, std::string_view name, const std::vector<uint8_t>& font,
+                int height) {
+  out << "const uint8_t " << name << "[256 * " << height << "] = {\n";
+  WriteGlyphs(out, font, height);
   out << "};\n";
 }
 
@@ -496,6 +508,127 @@ void RunFont(const std::vector<std::string>& arguments, const std::vector<PsfFon
             std::string_view(reinterpret_cast<const char*>(glyphs.data()), glyphs.size()));
 }
 
+font_styles::Rows ToRows(std::span<const uint8_t> glyph) {
+  font_styles::Rows rows{};
+  std::copy_n(glyph.begin(), rows.size(), rows.begin());
+  return rows;
+}
+
+// One text font in code page 437 order before restyling. A character comes from the main
+// font when it has it; an accented letter it lacks is its own plain letter with the accent
+// of the first other font whose accent stands apart from the letter; anything else comes
+// from the other fonts (and the --fallback fonts) as in the other modes.
+std::vector<uint8_t> TextFontGlyphs(const font_styles::TextFontRecipe& recipe,
+                                    const std::vector<const PsfFont*>& fonts) {
+  const PsfFont& main = *fonts.front();
+  const std::string label = std::string(recipe.name) + " text font";
+  if (main.width != 8 || main.height != 16 || fonts.size() < 2) {
+    Fail(main.path, label + " needs an 8x16 main font and at least one other");
+  }
+  std::vector<PsfFont> others;
+  for (size_t i = 1; i < fonts.size(); ++i) others.push_back(*fonts[i]);
+  const std::vector<uint8_t> fallback =
+      SourceFor(label, others.front(), 16, {others.begin() + 1, others.end()}).Cp437Font();
+
+  const auto inMain = [&](uint8_t code) -> std::span<const uint8_t> {
+    if (code == 0x00 || code == 0xFF || (recipe.mainAsciiOnly && code >= 0x7F)) return {};
+    return main.Find(platform::Cp437ToUnicode(code));
+  };
+  std::vector<uint8_t> out(256 * 16);
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<uint8_t>(code);
+    auto glyph = std::span<const uint8_t>(fallback).subspan(static_cast<size_t>(code) * 16, 16);
+    std::optional<font_styles::Rows> made;
+    const char letter = font_styles::BaseLetter(c);
+    if (const auto own = inMain(c); !own.empty()) {
+      glyph = own;
+    } else if (const auto base = inMain(static_cast<uint8_t>(letter)); letter != 0 && !base.empty()) {
+      for (size_t i = 0; i < others.size() && !made; ++i) {
+        const auto accented = others[i].Find(platform::Cp437ToUnicode(c));
+        const auto plain = others[i].Find(static_cast<char32_t>(letter));
+        if (accented.empty() || plain.empty()) continue;
+        made = font_styles::Accent(c, ToRows(base), ToRows(accented), ToRows(plain));
+      }
+    }
+    if (made) {
+      std::copy(made->begin(), made->end(), out.begin() + code * 16);
+    } else {
+      std::copy(glyph.begin(), glyph.end(), out.begin() + code * 16);
+    }
+  }
+  return out;
+}
+
+// The twelve text fonts one after another, each 256 characters of 16 rows, in code page 437
+// order and restyled. Every font takes its line graphics from the standard font, so that
+// frames and shades join in every font as they do in that one.
+std::vector<uint8_t> MakeTextFonts(const std::string& directory,
+                                   const std::vector<PsfFont>& fallbacks) {
+  std::map<std::string_view, PsfFont> loaded;
+  const auto load = [&](std::string_view file) -> const PsfFont* {
+    auto it = loaded.find(file);
+    if (it == loaded.end()) {
+      it = loaded.emplace(file, LoadPsf((std::filesystem::path(directory) / file).string())).first;
+    }
+    return &it->second;
+  };
+  constexpr size_t kFontBytes = 256 * 16;
+  std::vector<uint8_t> fonts;
+  for (const font_styles::TextFontRecipe& recipe : font_styles::kTextFontRecipes) {
+    std::vector<const PsfFont*> sources;
+    for (std::string_view file : recipe.sources) {
+      if (!file.empty()) sources.push_back(load(file));
+    }
+    for (const PsfFont& fallback : fallbacks) sources.push_back(&fallback);
+    const std::vector<uint8_t> font = TextFontGlyphs(recipe, sources);
+    for (int code = 0; code < 256; ++code) {
+      const font_styles::Rows styled = font_styles::Restyle(
+          recipe.style, static_cast<uint8_t>(code),
+          ToRows(std::span<const uint8_t>(font).subspan(static_cast<size_t>(code) * 16, 16)));
+      fonts.insert(fonts.end(), styled.begin(), styled.end());
+    }
+  }
+  const size_t standard = font_styles::kStandardFont * kFontBytes;
+  for (size_t font = 0; font < font_styles::kTextFontRecipes.size(); ++font) {
+    for (int code = 0; code < 256; ++code) {
+      if (!font_styles::IsLineGraphic(static_cast<uint8_t>(code))) continue;
+      const size_t at = static_cast<size_t>(code) * 16;
+      std::copy_n(fonts.begin() + static_cast<std::ptrdiff_t>(standard + at), 16,
+                  fonts.begin() + static_cast<std::ptrdiff_t>(font * kFontBytes + at));
+    }
+  }
+  return fonts;
+}
+
+void RunTextFonts(const std::vector<std::string>& arguments,
+                  const std::vector<PsfFont>& fallbacks) {
+  const std::vector<uint8_t> fonts = MakeTextFonts(arguments[0], fallbacks);
+  std::ostringstream out;
+  out << "// The magazine's twelve text fonts in code page 437 order, made by " << kProgram
+      << " from console fonts\n// and restyled. Generated at build time; do not edit. Each"
+         " character is its pixel rows from\n// the top, bit 7 of a row the leftmost pixel.\n"
+         "#include \"display/text_fonts.h\"\n\nnamespace skarnvale {\n\n"
+         "const uint8_t TextFonts[kTextFontCount * kTextFontBytes] = {\n";
+  const std::span<const uint8_t> all(fonts);
+  for (size_t font = 0; font < font_styles::kTextFontRecipes.size(); ++font) {
+    const font_styles::TextFontRecipe& recipe = font_styles::kTextFontRecipes[font];
+    out << "    // " << font << ": " << recipe.name << ", from";
+    for (std::string_view source : recipe.sources) {
+      if (!source.empty()) out << " " << source;
+    }
+    out << "\n";
+    WriteGlyphs(out, all.subspan(font * 4096, 4096), 16);
+  }
+  out << "};\n\nconst uint8_t FontNames[kTextFontCount][9] = {\n";
+  for (const font_styles::TextFontRecipe& recipe : font_styles::kTextFontRecipes) {
+    out << "    {" << recipe.name.size();
+    for (char c : recipe.name) out << ", '" << c << "'";
+    out << "},\n";
+  }
+  out << "};\n\n}  // namespace skarnvale\n";
+  WriteFile(arguments[1], out.str());
+}
+
 struct Mode {
   std::string_view option;
   std::string_view arguments;  // for the usage text
@@ -506,6 +639,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"--bios", "FONT8x16 FONT8x8 OUT.cpp", 3, RunBios},
     {"--font", "NAME FONT8x16 OUT.bin", 3, RunFont},
+    {"--text-fonts", "FONTDIR OUT.cpp", 2, RunTextFonts},
 };
 
 int Usage() {

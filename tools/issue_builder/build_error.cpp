@@ -35,7 +35,7 @@ std::vector<uint8_t> ReadSourceFile(const std::filesystem::path& path, size_t ma
   if (error) Fail(name, "cannot be read: " + error.message());
   if (size > max_size) {
     Fail(name, "is " + std::to_string(size) + " bytes; at most " + std::to_string(max_size) +
-                    " are accepted");
+                   " are accepted");
   }
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));

@@ -8,13 +8,14 @@
 #include <set>
 
 #include "issue_builder/build_error.h"
+#include "issue_builder/screen_source.h"
 #include "shell/archive_format.h"
 
 namespace issue_builder {
 namespace {
 
 constexpr size_t kMaxManifestSize = 1 << 20;
-constexpr int kScreenColumns = 80;
+using skarnvale::kMaxMenuItems;
 
 std::string_view Trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t");
@@ -35,8 +36,8 @@ std::vector<std::string_view> Words(std::string_view s) {
 
 bool IsMenuName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   });
 }
 
@@ -74,7 +75,8 @@ class MenuParser {
       menu_.screen = value;
       menu_.screen_line = line;
     } else if (key == "columns") {
-      const auto [l, r] = Pair(value, place, "columns = LEFT RIGHT (item counts)", 0, kMaxMenuItems);
+      const auto [l, r] =
+          Pair(value, place, "columns = LEFT RIGHT (item counts)", 0, kMaxMenuItems);
       if (l < 1) Fail(place, "the left column needs at least one item");
       if (l + r > kMaxMenuItems) {
         Fail(place, "a menu has at most " + std::to_string(kMaxMenuItems) + " items, not " +
@@ -87,7 +89,8 @@ class MenuParser {
       const auto words = Words(value);
       const auto row = words.size() == 1 ? Integer(words[0], 1, 999) : std::nullopt;
       if (!row) Fail(place, "expected top = ROW (the screen row of the first item)");
-      if (*row < 2) Fail(place, "the items start on row 2 at the earliest (row 1 is the status line)");
+      if (*row < 2)
+        Fail(place, "the items start on row 2 at the earliest (row 1 is the status line)");
       menu_.top_row = *row;
       menu_.top_line = line;
     } else {
@@ -138,11 +141,12 @@ class MenuParser {
     item.line = line;
     const std::string_view kind = words.empty() ? std::string_view() : words[0];
     if (kind == "submenu" && words.size() == 2) {
-      if (!IsMenuName(words[1])) Fail(place, "\"" + std::string(words[1]) + "\" is not a menu name");
+      if (!IsMenuName(words[1]))
+        Fail(place, "\"" + std::string(words[1]) + "\" is not a menu name");
       item.kind = ItemKind::kSubmenu;
       item.menu = words[1];
     } else if ((kind == "exit" || kind == "back" || kind == "back127") && words.size() == 1) {
-      item.kind = kind == "exit" ? ItemKind::kExit
+      item.kind = kind == "exit"   ? ItemKind::kExit
                   : kind == "back" ? ItemKind::kBack
                                    : ItemKind::kBackToo;
     } else if (kind == "reserved" && words.size() == 2) {
@@ -246,8 +250,10 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
         }
       }
       if (parser) parser->Finish();
-      manifest.menus.push_back(MenuSpec{.name = std::string(words[1]), .line = line});
-      parser.emplace(manifest.file, manifest.menus.back());
+      MenuSpec& menu = manifest.menus.emplace_back();
+      menu.name = words[1];
+      menu.line = line;
+      parser.emplace(manifest.file, menu);
       continue;
     }
     const size_t equals = content.find('=');

@@ -59,7 +59,7 @@ struct MenuSpec {
 };
 
 struct Manifest {
-  std::string file;            // the manifest's path, for messages
+  std::string file;             // the manifest's path, for messages
   std::vector<MenuSpec> menus;  // in the order of the file
 
   const MenuSpec& Menu(std::string_view name) const;  // a defined menu

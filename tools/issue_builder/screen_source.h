@@ -35,9 +35,9 @@ struct Screen {
 
 // The SAUCE record that ANSI editors append to a file: what it says about the drawing.
 struct Sauce {
-  uint8_t data_type = 0;  // 1: character art (TInfo1 is its width), 5: raw cells
-  uint8_t file_type = 0;  // for raw cells: half the width
-  uint16_t width = 0;     // TInfo1
+  uint8_t data_type = 0;     // 1: character art (TInfo1 is its width), 5: raw cells
+  uint8_t file_type = 0;     // for raw cells: half the width
+  uint16_t width = 0;        // TInfo1
   bool ice_colours = false;  // TFlags bit 0: the blink bit means a bright background
 };
 

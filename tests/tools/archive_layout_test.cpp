@@ -1,0 +1,253 @@
+#include "issue_builder/archive_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "issue_builder/build_error.h"
+#include "issue_builder/command.h"
+
+namespace issue_builder {
+namespace {
+
+using skarnvale::DecodeMenuRecord;
+using skarnvale::MenuRecord;
+
+// Rows of cells whose bytes differ from screen to screen.
+Screen MakeScreen(int rows, uint8_t seed) {
+  Screen screen;
+  for (int i = 0; i < rows * kRowBytes; ++i)
+    screen.cells.push_back(static_cast<uint8_t>(seed + i % 7));
+  for (int i = 0; i < kRowBytes; i += 2) screen.cells[static_cast<size_t>(i)] = ' ';  // status row
+  return screen;
+}
+
+std::string RootSection(const std::vector<std::string>& items,
+                        const std::string& screen = "root.txt") {
+  std::string text =
+      "[menu root]\nscreen = " + screen + "\ncolumns = 9 9\ntop = 14\nleft = 9 30\nright = 47 31\n";
+  for (size_t i = 0; i < 18; ++i)
+    text += "item = " + (i < items.size() ? items[i] : "reserved 99") + "\n";
+  return text;
+}
+
+std::vector<uint8_t> Descrambled(const std::vector<uint8_t>& archive, int32_t offset,
+                                 int32_t size) {
+  EXPECT_GE(offset, 0);
+  EXPECT_LE(static_cast<size_t>(offset) + static_cast<size_t>(size), archive.size());
+  std::vector<uint8_t> bytes(archive.begin() + offset, archive.begin() + offset + size);
+  Scramble(bytes);
+  return bytes;
+}
+
+MenuRecord StoredRecord(const BuiltIssue& issue, int32_t offset) {
+  return DecodeMenuRecord(Descrambled(issue.archive, offset, skarnvale::kMenuRecordSize).data());
+}
+
+TEST(ArchiveLayout, StoresScreensAndRecordsScrambledWhereTheRecordsPoint) {
+  const Manifest manifest = ParseManifest(
+      RootSection({"submenu sub", "exit", "back", "back127", "reserved 3"}) +
+          "[menu sub]\nscreen = sub.txt\ncolumns = 2 0\ntop = 2\nleft = 2 10\nright = 20 10\n"
+          "item = back\nitem = reserved -5\n",
+      "issue.txt");
+  const std::map<std::string, MenuScreen> screens = {{"root", {"root.txt", MakeScreen(22, 1)}},
+                                                     {"sub", {"sub.txt", MakeScreen(3, 2)}}};
+  const BuiltIssue issue = LayOutIssue(manifest, screens);
+
+  const MenuRecord root = DecodeMenuRecord(issue.root_record.data());
+  EXPECT_EQ(root.LeftCount, 9);
+  EXPECT_EQ(root.RightCount, 9);
+  EXPECT_EQ(root.TopRow, 14);
+  EXPECT_EQ(root.LeftColumn, 9);
+  EXPECT_EQ(root.LeftWidth, 30);
+  EXPECT_EQ(root.RightColumn, 47);
+  EXPECT_EQ(root.RightWidth, 31);
+  EXPECT_EQ(root.ItemSize[0], 22 * 160);
+  EXPECT_EQ(Descrambled(issue.archive, root.ItemOffset[0], root.ItemSize[0]),
+            screens.at("root").screen.cells);
+  const std::vector<int16_t> types(root.ItemType.begin() + 1, root.ItemType.begin() + 7);
+  EXPECT_EQ(types, (std::vector<int16_t>{0, 12, 13, 127, 3, 99}));
+  for (size_t i = 2; i <= 18; ++i) {
+    EXPECT_EQ(root.ItemOffset[i], 0) << i;
+    EXPECT_EQ(root.ItemSize[i], 0) << i;
+  }
+  EXPECT_EQ(root.ItemPicture, decltype(root.ItemPicture){});
+
+  ASSERT_EQ(root.ItemSize[1], 474);
+  const MenuRecord sub = StoredRecord(issue, root.ItemOffset[1]);
+  EXPECT_EQ(sub.LeftCount, 2);
+  EXPECT_EQ(sub.RightCount, 0);
+  EXPECT_EQ(sub.TopRow, 2);
+  EXPECT_EQ(sub.RightColumn, 20);
+  EXPECT_EQ(sub.ItemType[1], 13);
+  EXPECT_EQ(sub.ItemType[2], -5);
+  EXPECT_EQ(sub.ItemSize[0], 3 * 160);
+  EXPECT_EQ(Descrambled(issue.archive, sub.ItemOffset[0], sub.ItemSize[0]),
+            screens.at("sub").screen.cells);
+
+  // Nothing else is stored: the two screens, one record and the plain trailer.
+  ASSERT_EQ(issue.archive.size(), 25u * 160 + 474 + 8);
+  EXPECT_TRUE(std::equal(issue.archive.end() - 8, issue.archive.end(), skarnvale::kArchiveTrailer));
+  std::array<int32_t, skarnvale::kLayoutRoleCount> layout{};
+  layout[skarnvale::kLayoutArchiveLength] = static_cast<int32_t>(issue.archive.size());
+  EXPECT_EQ(issue.layout_offsets, layout);
+}
+
+TEST(ArchiveLayout, StoresAMenuOpenedFromManyPlacesOnce) {
+  // "a" is opened from the root twice and from "b", which "a" opens: a cycle. "b" also opens
+  // the root, whose record is then stored as well.
+  const Manifest manifest = ParseManifest(
+      RootSection({"submenu a", "submenu a"}) +
+          "[menu a]\nscreen = a.txt\ncolumns = 1 0\ntop = 2\nleft = 1 5\nright = 6 5\nitem = "
+          "submenu b\n"
+          "[menu b]\nscreen = b.txt\ncolumns = 2 0\ntop = 2\nleft = 1 5\nright = 6 5\n"
+          "item = submenu a\nitem = submenu root\n",
+      "issue.txt");
+  const BuiltIssue issue = LayOutIssue(manifest, {{"root", {"root.txt", MakeScreen(22, 1)}},
+                                                  {"a", {"a.txt", MakeScreen(2, 2)}},
+                                                  {"b", {"b.txt", MakeScreen(3, 3)}}});
+  const MenuRecord root = DecodeMenuRecord(issue.root_record.data());
+  EXPECT_EQ(root.ItemOffset[1], root.ItemOffset[2]);
+  const MenuRecord a = StoredRecord(issue, root.ItemOffset[1]);
+  const MenuRecord b = StoredRecord(issue, a.ItemOffset[1]);
+  EXPECT_EQ(b.LeftCount, 2);
+  EXPECT_EQ(b.ItemOffset[1], root.ItemOffset[1]);
+  EXPECT_EQ(Descrambled(issue.archive, b.ItemOffset[2], skarnvale::kMenuRecordSize),
+            std::vector<uint8_t>(issue.root_record.begin(), issue.root_record.end()));
+  EXPECT_EQ(issue.archive.size(), (22u + 2 + 3) * 160 + 3 * 474 + 8);
+}
+
+TEST(ArchiveLayout, ChecksEachMenuAgainstItsScreen) {
+  std::string text =
+      RootSection({"submenu sub"}) +
+      "[menu sub]\nscreen = sub.txt\ncolumns = 3 4\ntop = 5\nleft = 2 10\nright = 20 10\n";
+  for (int i = 0; i < 7; ++i) text += "item = back\n";
+  const Manifest manifest = ParseManifest(text, "issue.txt");
+
+  const auto error = [&](const Screen& screen) -> std::string {
+    try {
+      LayOutIssue(manifest,
+                  {{"root", {"root.txt", MakeScreen(22, 1)}}, {"sub", {"sub.txt", screen}}});
+    } catch (const BuildError& e) {
+      return e.what();
+    }
+    return "(accepted)";
+  };
+  // Four rows of items from row 5 need 8 rows.
+  EXPECT_EQ(error(MakeScreen(8, 2)), "(accepted)");
+  EXPECT_EQ(error(MakeScreen(7, 2)),
+            "issue.txt:28: the items of menu \"sub\" take rows 5 to 8, but sub.txt has 7 rows");
+  // Row 1 is the reader's status line over 78 cells; column 79 and 80 are the screen's own.
+  Screen drawn = MakeScreen(8, 2);
+  drawn.cells[2 * 78] = 'x';
+  drawn.cells[2 * 79] = 'y';
+  EXPECT_EQ(error(drawn), "(accepted)");
+  drawn.cells[2 * 77] = 'z';
+  EXPECT_EQ(error(drawn).rfind("sub.txt: row 1 must be blank in columns 1 to 78", 0), 0u)
+      << error(drawn);
+  EXPECT_NE(error(drawn).find("column 78 is drawn on"), std::string::npos);
+}
+
+// The test issue of the end-to-end tests must stay buildable and keep its shape.
+TEST(ArchiveLayout, BuildsTheTestIssue) {
+  const auto folder =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "test_issue";
+  const BuiltIssue issue = BuildIssue(folder);
+  const MenuRecord root = DecodeMenuRecord(issue.root_record.data());
+  const MenuRecord five_three = StoredRecord(issue, root.ItemOffset[1]);
+  const MenuRecord single = StoredRecord(issue, root.ItemOffset[2]);
+  EXPECT_EQ(root.ItemType[3], skarnvale::kItemExitWithMessage);
+  EXPECT_EQ(five_three.LeftCount, 5);
+  EXPECT_EQ(five_three.RightCount, 3);
+  EXPECT_EQ(single.LeftCount, 4);
+  EXPECT_EQ(single.RightCount, 0);
+  EXPECT_EQ(single.ItemType[1], skarnvale::kItemBack);
+  EXPECT_EQ(single.ItemType[2], skarnvale::kItemBackToo);
+  EXPECT_EQ(single.ItemOffset[3], root.ItemOffset[1]);
+  EXPECT_EQ(five_three.ItemOffset[8], root.ItemOffset[2]);
+  const std::vector<uint8_t> screen =
+      Descrambled(issue.archive, five_three.ItemOffset[0], five_three.ItemSize[0]);
+  std::string text;
+  for (size_t i = 0; i < screen.size(); i += 2) text += static_cast<char>(screen[i]);
+  EXPECT_NE(text.find("TEST MENU FIVE-THREE"), std::string::npos);
+}
+
+class IssueBuilderCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("issue_builder_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "issue");
+    Write("issue/root.txt", "\n" + std::string(22, '\n'));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  int Run(std::ostringstream& errors) {
+    return RunIssueBuilder(
+        {(dir_ / "issue").string(), (dir_ / "out.bin").string(), (dir_ / "out.cpp").string()},
+        errors);
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(IssueBuilderCommand, WritesTheArchiveAndTheSource) {
+  Write("issue/issue.txt", RootSection({"exit"}));
+  std::ostringstream errors;
+  ASSERT_EQ(Run(errors), 0) << errors.str();
+  const BuiltIssue issue = BuildIssue(dir_ / "issue");
+  EXPECT_EQ(Read("out.bin"), std::string(issue.archive.begin(), issue.archive.end()));
+  const std::string source = Read("out.cpp");
+  EXPECT_NE(source.find("#include \"shell/issue_data.h\""), std::string::npos);
+  EXPECT_NE(
+      source.find("const uint8_t kRootMenuRecord[kMenuRecordSize] = {\n"
+                  "    0x09, 0x00, 0x09, 0x00, 0x0E, 0x00, 0x09, 0x00, 0x1E, 0x00, 0x2F, 0x00,\n"),
+      std::string::npos);
+  EXPECT_NE(source.find("    " + std::to_string(issue.archive.size()) + ","), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "out.bin.tmp"));
+}
+
+TEST_F(IssueBuilderCommand, RefusesWithoutTouchingTheOutputs) {
+  Write("out.bin", "old");
+  const struct {
+    std::string manifest;
+    std::string message;
+  } cases[] = {
+      {RootSection({"submenu x"}), "issue.txt:7: there is no [menu x]"},
+      {RootSection({}, "../root.txt"),
+       "issue.txt:2: \"../root.txt\" must not leave the issue folder"},
+      {RootSection({}, "/etc/passwd"), "issue.txt:2: \"/etc/passwd\" must be a path inside"},
+      {RootSection({}, "root.gif"), "root.gif: a screen is an .ans, .bin or .txt file"},
+      {RootSection({}, "none.txt"), "none.txt: no such file"},
+  };
+  for (const auto& c : cases) {
+    Write("issue/issue.txt", c.manifest);
+    std::ostringstream errors;
+    EXPECT_EQ(Run(errors), 1);
+    EXPECT_NE(errors.str().find(c.message), std::string::npos)
+        << errors.str() << "wanted: " << c.message;
+    EXPECT_EQ(Read("out.bin"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.cpp"));
+  }
+  std::ostringstream usage;
+  EXPECT_EQ(RunIssueBuilder({"only-one"}, usage), 2);
+  EXPECT_NE(usage.str().find("usage: issue_builder ISSUE_DIR OUT_ARCHIVE OUT_SOURCE"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace issue_builder

@@ -1,0 +1,167 @@
+#include "issue_builder/archive_layout.h"
+
+#include <algorithm>
+#include <limits>
+#include <queue>
+#include <set>
+
+#include "issue_builder/build_error.h"
+
+namespace issue_builder {
+namespace {
+
+using skarnvale::MenuRecord;
+
+// Row 1 of every menu screen is painted over with the reader's status line (78 cells).
+constexpr int kStatusLineCells = 78;
+
+bool IsBlank(uint8_t c) {
+  return c == 0x00 || c == 0x20 || c == 0xFF;
+}
+
+void CheckMenuScreen(const Manifest& manifest, const MenuSpec& menu, const MenuScreen& source) {
+  const Screen& screen = source.screen;
+  const int last_row = menu.top_row + std::max(menu.left_count, menu.right_count) - 1;
+  if (last_row > screen.Rows()) {
+    Fail(At(manifest.file, menu.top_line), "the items of menu \"" + menu.name + "\" take rows " +
+                                               std::to_string(menu.top_row) + " to " +
+                                               std::to_string(last_row) + ", but " + source.file +
+                                               " has " + std::to_string(screen.Rows()) + " rows");
+  }
+  for (int column = 1; column <= kStatusLineCells; ++column) {
+    if (!IsBlank(screen.Character(1, column))) {
+      Fail(source.file,
+           "row 1 must be blank in columns 1 to 78 (the reader writes its status "
+           "line there), but column " +
+               std::to_string(column) + " is drawn on");
+    }
+  }
+}
+
+// The menus reached from the root, root first, then in the order their items name them.
+std::vector<const MenuSpec*> MenusInOrder(const Manifest& manifest) {
+  std::vector<const MenuSpec*> order{&manifest.Root()};
+  std::set<std::string_view> seen{kRootMenuName};
+  for (size_t i = 0; i < order.size(); ++i) {
+    for (const ItemSpec& item : order[i]->items) {
+      if (item.kind == ItemKind::kSubmenu && seen.insert(item.menu).second) {
+        order.push_back(&manifest.Menu(item.menu));
+      }
+    }
+  }
+  return order;
+}
+
+int16_t TypeOf(const ItemSpec& item) {
+  switch (item.kind) {
+    case ItemKind::kSubmenu:
+      return skarnvale::kItemSubmenu;
+    case ItemKind::kExit:
+      return skarnvale::kItemExitWithMessage;
+    case ItemKind::kBack:
+      return skarnvale::kItemBack;
+    case ItemKind::kBackToo:
+      return skarnvale::kItemBackToo;
+    case ItemKind::kReserved:
+      return item.type;
+  }
+  return item.type;
+}
+
+}  // namespace
+
+void Scramble(std::span<uint8_t> bytes) {
+  for (uint8_t& b : bytes) b ^= skarnvale::kScrambleConstant;
+}
+
+int32_t ArchiveWriter::Append(std::span<const uint8_t> bytes, Form form) {
+  const size_t offset = bytes_.size();
+  if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()) - offset -
+                         sizeof skarnvale::kArchiveTrailer) {
+    Fail("archive", "the issue does not fit in an archive of 2 GB");
+  }
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  if (form == Form::kScrambled) Scramble(std::span(bytes_).subspan(offset));
+  return static_cast<int32_t>(offset);
+}
+
+void ArchiveWriter::Replace(int32_t offset, std::span<const uint8_t> bytes, Form form) {
+  const std::span<uint8_t> place =
+      std::span(bytes_).subspan(static_cast<size_t>(offset), bytes.size());
+  std::copy(bytes.begin(), bytes.end(), place.begin());
+  if (form == Form::kScrambled) Scramble(place);
+}
+
+std::vector<uint8_t> ArchiveWriter::Finish() const {
+  std::vector<uint8_t> archive = bytes_;
+  archive.insert(archive.end(), std::begin(skarnvale::kArchiveTrailer),
+                 std::end(skarnvale::kArchiveTrailer));
+  return archive;
+}
+
+BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens) {
+  const std::vector<const MenuSpec*> menus = MenusInOrder(manifest);
+  std::set<std::string_view> opened;  // menus whose record an item opens
+  for (const MenuSpec* menu : menus) {
+    for (const ItemSpec& item : menu->items) {
+      if (item.kind == ItemKind::kSubmenu) opened.insert(item.menu);
+    }
+  }
+
+  ArchiveWriter archive;
+  std::map<std::string_view, int32_t> screen_offset, record_offset;
+  const std::array<uint8_t, skarnvale::kMenuRecordSize> unfilled{};
+  for (const MenuSpec* menu : menus) {
+    const MenuScreen& source = screens.at(menu->name);
+    CheckMenuScreen(manifest, *menu, source);
+    screen_offset[menu->name] =
+        archive.Append(source.screen.cells, ArchiveWriter::Form::kScrambled);
+    if (opened.contains(menu->name)) {
+      record_offset[menu->name] = archive.Append(unfilled, ArchiveWriter::Form::kScrambled);
+    }
+  }
+
+  BuiltIssue issue;
+  for (const MenuSpec* menu : menus) {
+    MenuRecord record;
+    record.LeftCount = static_cast<int16_t>(menu->left_count);
+    record.RightCount = static_cast<int16_t>(menu->right_count);
+    record.TopRow = static_cast<int16_t>(menu->top_row);
+    record.LeftColumn = static_cast<int16_t>(menu->left_column);
+    record.LeftWidth = static_cast<int16_t>(menu->left_width);
+    record.RightColumn = static_cast<int16_t>(menu->right_column);
+    record.RightWidth = static_cast<int16_t>(menu->right_width);
+    record.ItemOffset[0] = screen_offset.at(menu->name);
+    record.ItemSize[0] = static_cast<int32_t>(screens.at(menu->name).screen.cells.size());
+    for (size_t i = 1; i <= menu->items.size(); ++i) {
+      const ItemSpec& item = menu->items[i - 1];
+      record.ItemType[i] = TypeOf(item);
+      if (item.kind == ItemKind::kSubmenu) {
+        record.ItemOffset[i] = record_offset.at(item.menu);
+        record.ItemSize[i] = static_cast<int32_t>(skarnvale::kMenuRecordSize);
+      }
+    }
+    std::array<uint8_t, skarnvale::kMenuRecordSize> bytes;
+    skarnvale::EncodeMenuRecord(record, bytes.data());
+    if (menu->name == kRootMenuName) issue.root_record = bytes;
+    if (opened.contains(menu->name)) {
+      archive.Replace(record_offset.at(menu->name), bytes, ArchiveWriter::Form::kScrambled);
+    }
+  }
+  issue.archive = archive.Finish();
+  issue.layout_offsets[skarnvale::kLayoutArchiveLength] =
+      static_cast<int32_t>(issue.archive.size());
+  return issue;
+}
+
+BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) {
+  const Manifest manifest = ReadManifest(issue_dir);
+  std::map<std::string, MenuScreen> screens;
+  for (const MenuSpec& menu : manifest.menus) {
+    const auto path = SourcePath(issue_dir, menu.screen, At(manifest.file, menu.screen_line));
+    screens[menu.name] = MenuScreen{path.string(), LoadScreen(path)};
+  }
+  return LayOutIssue(manifest, screens);
+}
+
+}  // namespace issue_builder

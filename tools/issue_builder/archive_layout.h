@@ -1,0 +1,57 @@
+// Lays an issue out as the archive the reader reads: items placed one after another, each
+// found through the offsets of a menu record, and a plain trailer at the end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "issue_builder/manifest.h"
+#include "issue_builder/screen_source.h"
+#include "shell/archive_format.h"
+
+namespace issue_builder {
+
+// XORs every byte with the scramble constant; doing it twice gives the bytes back.
+void Scramble(std::span<uint8_t> bytes);
+
+class ArchiveWriter {
+ public:
+  enum class Form { kScrambled, kPlain };
+
+  // Places an item after the last one; returns its archive offset.
+  int32_t Append(std::span<const uint8_t> bytes, Form form);
+  // Overwrites a placed item, for a record whose offsets were not known when it was placed.
+  void Replace(int32_t offset, std::span<const uint8_t> bytes, Form form);
+  int32_t Size() const { return static_cast<int32_t>(bytes_.size()); }
+  // The items followed by the trailer.
+  std::vector<uint8_t> Finish() const;
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// A menu's screen and the file it came from, for messages.
+struct MenuScreen {
+  std::string file;
+  Screen screen;
+};
+
+struct BuiltIssue {
+  std::vector<uint8_t> archive;
+  std::array<uint8_t, skarnvale::kMenuRecordSize> root_record{};  // compiled in, not scrambled
+  std::array<int32_t, skarnvale::kLayoutRoleCount> layout_offsets{};
+};
+
+// Checks each menu against its screen (the status row is blank, the items are on the screen)
+// and lays the issue out. Every menu reached from the root is stored with its screen; the
+// record of every menu that an item opens is stored once, however many items open it.
+BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens);
+
+// Reads the issue folder, checks it and lays it out.
+BuiltIssue BuildIssue(const std::filesystem::path& issue_dir);
+
+}  // namespace issue_builder
