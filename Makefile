@@ -28,9 +28,8 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Until the magazine itself is built here, `make run` starts the virtual PC's test program.
 run: build
-	./$(BUILD)/tests/vpc_demo
+	./$(BUILD)/skarnvale
 
 unit-test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -24,4 +24,27 @@ status=$?
 shot=$(ls skarnvale-*.png 2>/dev/null | head -1)
 [ -n "$shot" ] || fail "F12 wrote no screenshot"
 [ -n "$shot" ] && [ "$(png_size "$shot")" = 960x720 ] || fail "the screenshot is not 960x720"
+
+# The magazine in the window: the root menu shows (item 1 of the sample issue opens by itself
+# and returns to it), F12 takes its picture, Esc leaves through the farewell lines.
+mkdir magazine && cd magazine || exit 1
+cat > drive.sh <<'DRIVE'
+"$1" >program.out 2>&1 &
+pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Skarnvale$' | head -1)
+[ -n "$window" ] || { kill $pid; exit 90; }
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 3
+xdotool key --window "$window" F12
+sleep 1
+xdotool key --window "$window" Escape
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+kill -0 $pid 2>/dev/null && { kill $pid; exit 91; }
+wait $pid
+DRIVE
+timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash drive.sh "$MAGAZINE"
+status=$?
+[ "$status" = 0 ] || fail "the magazine's window run ended with $status: $(cat program.out 2>/dev/null)"
+grep -q "Thank you for your interest in Skarnvale." program.out || fail "no farewell after Esc"
+ls skarnvale-*.png >/dev/null 2>&1 || fail "F12 wrote no screenshot of the magazine"
 finish

@@ -317,9 +317,27 @@ Rows Slant(const Rows& glyph, int baseline, int step, int lean) {
   return glyph;
 }
 
-// A hand-drawn look: each letter sits a little high or low, and a stretch of its strokes
-// wobbles a column sideways.
-Rows Wobble(const Rows& glyph, uint8_t code) {
+// The pen runs on past the lowest end of a vertical stroke in a flick to the lower right,
+// where the cell has room for it.
+Rows Flick(const Rows& glyph) {
+  const Cell in(glyph);
+  Cell out(glyph);
+  for (int row = kHeight - 2; row >= 2; --row) {
+    for (int column = kWidth - 2; column >= 0; --column) {
+      if (!in(row, column) || !in(row - 1, column) || !in(row - 2, column)) continue;
+      if (in(row + 1, column - 1) || in(row + 1, column) || in(row + 1, column + 1) ||
+          in(row, column + 1)) {
+        continue;
+      }
+      out.Set(row, column + 1, true);
+      return out.rows();
+    }
+  }
+  return glyph;
+}
+
+// A hand-drawn look: each letter sits a little high or low, and some end in a flick.
+Rows Handwrite(const Rows& glyph, uint8_t code) {
   Rows out = glyph;
   // Bob up or down by a row where the cell has room.
   const int bob = static_cast<int>(Hash(code, 0) % 3) - 1;
@@ -332,16 +350,7 @@ Rows Wobble(const Rows& glyph, uint8_t code) {
       }
     }
   }
-  const int start = 2 + static_cast<int>(Hash(code, 1) % 10);
-  const int length = 2 + static_cast<int>(Hash(code, 2) % 3);
-  const int side = (Hash(code, 3) & 1) != 0 ? 1 : -1;
-  const auto [left, right] = ColumnSpan(out);
-  if ((side > 0 && right < kWidth - 1) || (side < 0 && left > 0)) {
-    for (int row = start; row < start + length && row < kHeight; ++row) {
-      out[static_cast<size_t>(row)] = ShiftRow(out[static_cast<size_t>(row)], side);
-    }
-  }
-  return out;
+  return Hash(code, 1) % 2 == 0 ? out : Flick(out);
 }
 
 // Old-style figures: 0, 1 and 2 shrink to the height of the small letters, 3, 4, 5, 7 and 9
@@ -376,7 +385,8 @@ bool IsLetter(uint8_t code) {
 
 bool IsCapital(uint8_t code) {
   const char base = BaseLetter(code);
-  return (code >= 'A' && code <= 'Z') || (base >= 'A' && base <= 'Z') || code == 0x92;
+  return (code >= 'A' && code <= 'Z') || (base >= 'A' && base <= 'Z') || code == 0x92 ||
+         code == 0xE2 || code == 0xE4 || code == 0xE8 || code == 0xE9 || code == 0xEA;
 }
 
 }  // namespace
@@ -452,10 +462,11 @@ Rows Restyle(Style style, uint8_t code, const Rows& glyph) {
     case Style::Scrawl: {
       // Each letter leans its own way: left, upright or right.
       const int lean = static_cast<int>(Hash(code, 4) % 3) - 1;
-      return Wobble(lean == 0 ? glyph : Slant(glyph, 11, lean < 0 ? 7 : 5, lean), code);
+      return Handwrite(lean == 0 ? glyph : Slant(glyph, 11, 6, lean), code);
     }
     case Style::Script:
-      return Soften(Slant(glyph, 13, 4, 1));
+      // Small letters run on into the next, as in handwriting.
+      return Soften(Slant(IsLetter(code) && !IsCapital(code) ? Flick(glyph) : glyph, 13, 4, 1));
   }
   return glyph;
 }
