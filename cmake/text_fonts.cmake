@@ -16,6 +16,5 @@ add_custom_command(
   OUTPUT ${TEXT_FONT_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
   COMMAND psf_to_cp437 --text-fonts ${CONSOLE_FONT_DIR} ${TEXT_FONT_SOURCE}
-          --fallback ${CONSOLE_FONT_DIR}/Uni2-VGA16.psf.gz
   DEPENDS psf_to_cp437 ${TEXT_FONT_INPUTS}
   COMMENT "Making the text fonts from the console fonts")

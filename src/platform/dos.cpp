@@ -756,6 +756,8 @@ int Exec(const std::string& path) {
       status = 0;
       break;
     }
+    // The child runs in real time: let virtual time go on without racing ahead of it.
+    ::usleep(1000);
     Idle();
   }
   if (WIFEXITED(status)) {

@@ -10,6 +10,9 @@
 
 namespace font_styles {
 
+// Courier and Medieval come from Greek fonts and Thin from one without Latin accents, so only
+// their ASCII is used; their accented letters take the accents of the fonts after them (for
+// Medieval's ring, Fixed16's, which stands apart from its letter).
 // clang-format off
 const std::array<TextFontRecipe, 12> kTextFontRecipes = {{
     {"Antique",  {"FullGreek-VGA16.psf.gz", "Uni2-VGA16.psf.gz"}, false, Style::Antique},
@@ -383,6 +386,7 @@ bool IsLetter(uint8_t code) {
          code == 0x91 || code == 0x92 || (code >= 0xE0 && code <= 0xEB);
 }
 
+// Capital letters, Latin and Greek.
 bool IsCapital(uint8_t code) {
   const char base = BaseLetter(code);
   return (code >= 'A' && code <= 'Z') || (base >= 'A' && base <= 'Z') || code == 0x92 ||

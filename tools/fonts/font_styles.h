@@ -12,14 +12,15 @@ namespace font_styles {
 // One 8x16 character: its pixel rows from the top, bit 7 the leftmost pixel.
 using Rows = std::array<uint8_t, 16>;
 
+// How a font's glyphs are changed; the fonts whose source has the style already are Plain.
 enum class Style {
   Plain,     // the source font as it is
-  Antique,   // light strokes with bracketed serifs and worn, softened corners
+  Antique,   // hairline strokes, serifs, softened corners and old-style figures
   Broadway,  // fat stems; capitals with a hairline inline
   Modern,    // square and even: strokes two pixels thick both ways
   Roman,     // serifs on heavier stems
-  Scrawl,    // hand-drawn: wobbling strokes, leaning and bobbing letters
-  Script,    // slanted and rounded
+  Scrawl,    // hand-drawn: letters leaning and bobbing, some ending in a flick
+  Script,    // slanted and rounded, small letters running on in a flick
 };
 
 struct TextFontRecipe {

@@ -7,7 +7,8 @@
 //       4096 raw bytes: 256 characters of 16 rows (NAME labels the messages)
 //   psf_to_cp437 --text-fonts FONTDIR OUT.cpp [--fallback FONT]...
 //       the C++ source of skarnvale::TextFonts and skarnvale::FontNames: the magazine's twelve
-//       styled fonts, made from the console fonts in FONTDIR that font_styles.cpp names
+//       styled fonts, made from the console fonts in FONTDIR that font_styles.cpp names (any
+//       --fallback fonts come after each font's own)
 //
 // Fonts may be gzip-compressed. Character c is the font's glyph for Cp437ToUnicode(c); a font
 // without a Unicode table is taken to be in code page 437 order already. Codes 0 and 255 are
@@ -508,60 +509,70 @@ void RunFont(const std::vector<std::string>& arguments, const std::vector<PsfFon
             std::string_view(reinterpret_cast<const char*>(glyphs.data()), glyphs.size()));
 }
 
+using TextFont = std::array<font_styles::Rows, 256>;
+
 font_styles::Rows ToRows(std::span<const uint8_t> glyph) {
   font_styles::Rows rows{};
   std::copy_n(glyph.begin(), rows.size(), rows.begin());
   return rows;
 }
 
+// Accented letter `code` on `base`, with the accent of the first font that has the letter,
+// plain and accented, with the accent standing apart from it.
+std::optional<font_styles::Rows> AccentFrom(const std::vector<const PsfFont*>& fonts,
+                                            uint8_t code, std::span<const uint8_t> base) {
+  const auto letter = static_cast<char32_t>(font_styles::BaseLetter(code));
+  for (const PsfFont* font : fonts) {
+    const auto accented = font->Find(platform::Cp437ToUnicode(code));
+    const auto plain = font->Find(letter);
+    if (accented.empty() || plain.empty()) continue;
+    if (auto made = font_styles::Accent(code, ToRows(base), ToRows(accented), ToRows(plain))) {
+      return made;
+    }
+  }
+  return std::nullopt;
+}
+
 // One text font in code page 437 order before restyling. A character comes from the main
-// font when it has it; an accented letter it lacks is its own plain letter with the accent
-// of the first other font whose accent stands apart from the letter; anything else comes
-// from the other fonts (and the --fallback fonts) as in the other modes.
-std::vector<uint8_t> TextFontGlyphs(const font_styles::TextFontRecipe& recipe,
-                                    const std::vector<const PsfFont*>& fonts) {
+// font when it has it; an accented letter it lacks is its own plain letter with another
+// font's accent; anything else comes from the other fonts as in the other modes.
+TextFont TextFontGlyphs(const font_styles::TextFontRecipe& recipe,
+                        const std::vector<const PsfFont*>& fonts) {
   const PsfFont& main = *fonts.front();
   const std::string label = std::string(recipe.name) + " text font";
-  if (main.width != 8 || main.height != 16 || fonts.size() < 2) {
-    Fail(main.path, label + " needs an 8x16 main font and at least one other");
+  if (main.width != 8 || main.height != 16) {
+    Fail(main.path, "glyphs are " + std::to_string(main.width) + "x" +
+                        std::to_string(main.height) + ", " + label + " needs 8x16");
   }
-  std::vector<PsfFont> others;
-  for (size_t i = 1; i < fonts.size(); ++i) others.push_back(*fonts[i]);
-  const std::vector<uint8_t> fallback =
-      SourceFor(label, others.front(), 16, {others.begin() + 1, others.end()}).Cp437Font();
+  std::vector<const PsfFont*> others;
+  for (size_t i = 1; i < fonts.size(); ++i) {
+    if (fonts[i]->width == 8 && fonts[i]->height == 16) others.push_back(fonts[i]);
+  }
+  if (others.empty()) Fail(main.path, label + " needs another 8x16 font for what this one lacks");
+  const std::vector<uint8_t> fallback = GlyphSource(label, 16, others).Cp437Font();
 
   const auto inMain = [&](uint8_t code) -> std::span<const uint8_t> {
     if (code == 0x00 || code == 0xFF || (recipe.mainAsciiOnly && code >= 0x7F)) return {};
     return main.Find(platform::Cp437ToUnicode(code));
   };
-  std::vector<uint8_t> out(256 * 16);
+  TextFont font;
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<uint8_t>(code);
-    auto glyph = std::span<const uint8_t>(fallback).subspan(static_cast<size_t>(code) * 16, 16);
-    std::optional<font_styles::Rows> made;
-    const char letter = font_styles::BaseLetter(c);
+    font_styles::Rows& glyph = font[c];
+    glyph = ToRows(std::span<const uint8_t>(fallback).subspan(c * 16u, 16));
     if (const auto own = inMain(c); !own.empty()) {
-      glyph = own;
-    } else if (const auto base = inMain(static_cast<uint8_t>(letter)); letter != 0 && !base.empty()) {
-      for (size_t i = 0; i < others.size() && !made; ++i) {
-        const auto accented = others[i].Find(platform::Cp437ToUnicode(c));
-        const auto plain = others[i].Find(static_cast<char32_t>(letter));
-        if (accented.empty() || plain.empty()) continue;
-        made = font_styles::Accent(c, ToRows(base), ToRows(accented), ToRows(plain));
-      }
-    }
-    if (made) {
-      std::copy(made->begin(), made->end(), out.begin() + code * 16);
-    } else {
-      std::copy(glyph.begin(), glyph.end(), out.begin() + code * 16);
+      glyph = ToRows(own);
+    } else if (const auto base = inMain(static_cast<uint8_t>(font_styles::BaseLetter(c)));
+               !base.empty()) {
+      glyph = AccentFrom(others, c, base).value_or(glyph);
     }
   }
-  return out;
+  return font;
 }
 
-// The twelve text fonts one after another, each 256 characters of 16 rows, in code page 437
-// order and restyled. Every font takes its line graphics from the standard font, so that
-// frames and shades join in every font as they do in that one.
+// The twelve text fonts one after another, in code page 437 order and restyled. Every font
+// takes its line graphics from the standard font, so that frames and shades join in every
+// font as they do in that one.
 std::vector<uint8_t> MakeTextFonts(const std::string& directory,
                                    const std::vector<PsfFont>& fallbacks) {
   std::map<std::string_view, PsfFont> loaded;
@@ -572,32 +583,29 @@ std::vector<uint8_t> MakeTextFonts(const std::string& directory,
     }
     return &it->second;
   };
-  constexpr size_t kFontBytes = 256 * 16;
-  std::vector<uint8_t> fonts;
+  std::vector<TextFont> fonts;
   for (const font_styles::TextFontRecipe& recipe : font_styles::kTextFontRecipes) {
     std::vector<const PsfFont*> sources;
     for (std::string_view file : recipe.sources) {
       if (!file.empty()) sources.push_back(load(file));
     }
     for (const PsfFont& fallback : fallbacks) sources.push_back(&fallback);
-    const std::vector<uint8_t> font = TextFontGlyphs(recipe, sources);
+    TextFont font = TextFontGlyphs(recipe, sources);
     for (int code = 0; code < 256; ++code) {
-      const font_styles::Rows styled = font_styles::Restyle(
-          recipe.style, static_cast<uint8_t>(code),
-          ToRows(std::span<const uint8_t>(font).subspan(static_cast<size_t>(code) * 16, 16)));
-      fonts.insert(fonts.end(), styled.begin(), styled.end());
+      font[code] = font_styles::Restyle(recipe.style, static_cast<uint8_t>(code), font[code]);
+    }
+    fonts.push_back(font);
+  }
+  std::vector<uint8_t> bytes;
+  for (const TextFont& font : fonts) {
+    for (int code = 0; code < 256; ++code) {
+      const bool shared = font_styles::IsLineGraphic(static_cast<uint8_t>(code));
+      const font_styles::Rows& glyph =
+          shared ? fonts[font_styles::kStandardFont][code] : font[code];
+      bytes.insert(bytes.end(), glyph.begin(), glyph.end());
     }
   }
-  const size_t standard = font_styles::kStandardFont * kFontBytes;
-  for (size_t font = 0; font < font_styles::kTextFontRecipes.size(); ++font) {
-    for (int code = 0; code < 256; ++code) {
-      if (!font_styles::IsLineGraphic(static_cast<uint8_t>(code))) continue;
-      const size_t at = static_cast<size_t>(code) * 16;
-      std::copy_n(fonts.begin() + static_cast<std::ptrdiff_t>(standard + at), 16,
-                  fonts.begin() + static_cast<std::ptrdiff_t>(font * kFontBytes + at));
-    }
-  }
-  return fonts;
+  return bytes;
 }
 
 void RunTextFonts(const std::vector<std::string>& arguments,
