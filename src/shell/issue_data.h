@@ -11,5 +11,8 @@ namespace skarnvale {
 extern const uint8_t kRootMenuRecord[kMenuRecordSize];
 // The layout offsets by role; the ArchiveLength role holds the archive's length.
 extern const int32_t LayoutOffsets[kLayoutRoleCount];
+// The four section tables of the sectioned articles (table n at index n - 1): 8 entries of 15
+// bytes, a length-prefixed label of up to 12 characters and a 16-bit byte offset.
+extern const uint8_t SectionTables[4][120];
 
 }  // namespace skarnvale

@@ -8,7 +8,10 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "reader/article_viewer.h"
+#include "reader/text_search.h"
 #include "shell/archive.h"
+#include "shell/issue_data.h"
 #include "shell/startup.h"
 #include "sound/settings.h"
 #include "sound/sound_effects.h"
@@ -178,6 +181,19 @@ class MenuLoop {
     return key;
   }
 
+  // Reads item i's data into the WorkBuffer, or into the XmsBlock when it is longer; returns
+  // its size.
+  uint32_t ReadItem(size_t i) {
+    auto size = static_cast<uint32_t>(std::max(record_.ItemSize[i], 0));
+    if (size > kLargeItemLimit) {
+      SeekArchive(record_.ItemOffset[i]);
+      LoadLargeItem(size);
+      return std::min<uint32_t>(size, kXmsBlockKb * 1024u);
+    }
+    ReadArchiveBlock(record_.ItemOffset[i], size);
+    return size;
+  }
+
   // Opens item `item`; false when the menu is to return as on Esc.
   bool OpenItem(int item) {
     const auto i = static_cast<size_t>(item);
@@ -187,6 +203,31 @@ class MenuLoop {
         RunMenu(submenu, false);
         return true;
       }
+      case kItemArticle:
+        ArticleViewer(WorkBuffer, ReadItem(i), nullptr);
+        if (inLockedSection_ && item == 1) PlaySoundEffect(1);
+        return true;
+      case kItemPlainText: {
+        // Plain text is held as characters and shown as cells: at most half the buffer.
+        uint32_t characters = std::min(ReadItem(i), kWorkBufferBytes / 2);
+        ExpandToCells(WorkBuffer, characters, 0x06);
+        ArticleViewer(WorkBuffer, 2 * characters, nullptr);
+        return true;
+      }
+      case kItemSectionedArticle: {
+        // A sectioned article is held in the WorkBuffer: one over 64000 bytes is a failed read.
+        auto size = static_cast<uint32_t>(std::max(record_.ItemSize[i], 0));
+        ReadArchiveBlock(record_.ItemOffset[i], size);
+        if (size == 0) return true;
+        uint8_t table = WorkBuffer[size - 1];
+        // Only tables 1 to 4 exist; any other byte opens the article without search.
+        const uint8_t* sections = table >= 1 && table <= 4 ? SectionTables[table - 1] : nullptr;
+        ArticleViewer(WorkBuffer, size - 1, sections);
+        return true;
+      }
+      case kItemSearch:
+        redraw_ = MenuSearch();
+        return true;
       case kItemExitWithMessage:
         SuppressFarewell = true;
         ExitMessage = "Vexmoor will release a fix.";
@@ -200,7 +241,7 @@ class MenuLoop {
   }
 
   const MenuRecord& record_;
-  [[maybe_unused]] bool inLockedSection_;
+  bool inLockedSection_;
   int cur_ = 1;
   int prev_ = 1;
   bool redraw_ = true;

@@ -6,6 +6,7 @@
 namespace skarnvale {
 
 const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
+const uint8_t SectionTables[4][120] = {};
 const int32_t LayoutOffsets[kLayoutRoleCount] = {0, 0, 0, 0, 0, 0, kTestArchiveLength, 0, 0, 0, 0};
 
 }  // namespace skarnvale

@@ -1,0 +1,118 @@
+#include "reader/article_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
+#include "shell/startup.h"
+
+namespace skarnvale {
+namespace {
+
+class ArticleViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::Boot(platform::MachineConfig{}, nullptr);
+    WorkBufferSegment = platform::dos::AllocateMemory(4096);
+    WorkBuffer = platform::dos::Pointer(WorkBufferSegment, kWorkBufferBytes);
+    WindowTop = 0;
+    ScrollPos = 0;
+    FineScroll = 0;
+  }
+
+  // An article of `rows` rows whose row r starts with the number r in two bytes.
+  static std::vector<uint8_t> Article(uint32_t rows) {
+    std::vector<uint8_t> cells(rows * 160, 0);
+    for (uint32_t r = 0; r < rows; ++r) {
+      cells[r * 160] = static_cast<uint8_t>(r & 0xFF);
+      cells[r * 160 + 2] = static_cast<uint8_t>(r >> 8);
+    }
+    return cells;
+  }
+
+  // The article row that text page row `row` holds.
+  static uint32_t PageRowHolds(int row) {
+    const uint8_t* cell = platform::TextMemory() + row * 160;
+    return cell[0] | cell[2] << 8;
+  }
+
+  static int DisplayStartRow() {
+    return (platform::CrtcRegister(0x0C) << 8 | platform::CrtcRegister(0x0D)) / 80;
+  }
+
+  // Steps down until nothing moves; returns the number of scan lines moved.
+  static int StepsDown() {
+    int steps = 0;
+    for (;;) {
+      int32_t before = ScrollPos * 16 + FineScroll * 80;
+      DownOne();
+      if (ScrollPos * 16 + FineScroll * 80 == before) return steps;
+      ++steps;
+    }
+  }
+};
+
+TEST_F(ArticleViewerTest, ScrollLimitsKeepTheLastRowsOnTheDisplay) {
+  struct Case {
+    int32_t rows, scanLines;
+  };
+  for (Case c : {Case{10, 0}, Case{25, 0}, Case{26, 16}, Case{100, 75 * 16}}) {
+    TotalCells = c.rows * 80;
+    ScrollPos = 0;
+    FineScroll = 0;
+    EXPECT_EQ(StepsDown(), c.scanLines) << c.rows;
+    EXPECT_EQ(FineScroll, 0);
+    EXPECT_EQ(ScrollPos, std::max(0, c.rows - 25) * 80);
+  }
+  // Up from the end runs back to row 0, scan line 0, and stops there.
+  for (int i = 0; i < 75 * 16 + 5; ++i) UpOne();
+  EXPECT_EQ(ScrollPos, 0);
+  EXPECT_EQ(FineScroll, 0);
+}
+
+TEST_F(ArticleViewerTest, TheWindowMovesForwardAndBackBy100RowsAndKeepsTheTextIntact) {
+  std::vector<uint8_t> article = Article(250);
+  auto size = static_cast<uint32_t>(article.size());
+  std::memcpy(platform::TextMemory(), article.data(), 125 * 160);
+  RenderAndPoll(article.data(), size, 3, 99 * 80);
+  EXPECT_EQ(WindowTop, 0);
+  EXPECT_EQ(DisplayStartRow(), 99);
+  EXPECT_EQ(platform::CrtcRegister(0x08), 3);
+
+  RenderAndPoll(article.data(), size, 0, 100 * 80);  // the view crosses row 100
+  EXPECT_EQ(WindowTop, 100);
+  EXPECT_EQ(DisplayStartRow(), 0);
+  for (int row : {0, 99, 100, 149}) EXPECT_EQ(PageRowHolds(row), 100u + row) << row;
+  EXPECT_EQ(PageRowHolds(150), 0x2020u);  // past the article: keeps its blank cells
+
+  RenderAndPoll(article.data(), size, 15, 99 * 80);  // and back above it
+  EXPECT_EQ(WindowTop, 0);
+  EXPECT_EQ(DisplayStartRow(), 99);
+  for (int row : {0, 50, 99, 100, 199}) EXPECT_EQ(PageRowHolds(row), static_cast<uint32_t>(row)) << row;
+}
+
+TEST_F(ArticleViewerTest, FetchRowsCopiesOnlyWhatLiesInTheArticle) {
+  std::vector<uint8_t> article = Article(3);
+  std::vector<uint8_t> destination(5 * 160, 0xEE);
+  FetchRows(article.data(), static_cast<uint32_t>(article.size()), 160, destination.data(), 5 * 160);
+  EXPECT_EQ(destination[0], 1);
+  EXPECT_EQ(destination[160], 2);
+  EXPECT_EQ(destination[2 * 160], 0xEE);
+  FetchRows(article.data(), static_cast<uint32_t>(article.size()), 3 * 160, destination.data(), 160);
+  EXPECT_EQ(destination[0], 1);  // nothing at all past the end
+}
+
+TEST(SearchStatusLineTest, OffersTheSearchAtTheRightEdge) {
+  ASSERT_EQ(SearchStatusLine.size(), 78u);
+  EXPECT_EQ(SearchStatusLine.substr(0, 22), "  Press F1 for Options");
+  EXPECT_EQ(SearchStatusLine.substr(59), "Press \"S\" to Search");
+}
+
+}  // namespace
+}  // namespace skarnvale
