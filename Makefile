@@ -43,6 +43,7 @@ test: unit-test asan-test
 
 bench: build
 	./$(BUILD)/bench/platform_bench
+	./$(BUILD)/bench/reader_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
