@@ -72,14 +72,15 @@ press Esc
 wait 1'
 stdout_is "$FAREWELL"
 
-# Reserved items show the menu again; the exit item ends with its message and no farewell.
+# An item of a type the reader ignores shows the menu again; the exit item ends with its
+# message and no farewell.
 run 0 'wait 1.5
 press Esc
 wait 1.5
-press 4
+press G
 press Enter
 wait 2
-expect "RESERVED ARTICLE"
+expect "SPARE ONE"
 press 3
 press Enter
 wait 2'

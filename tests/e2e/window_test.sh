@@ -25,8 +25,8 @@ shot=$(ls skarnvale-*.png 2>/dev/null | head -1)
 [ -n "$shot" ] || fail "F12 wrote no screenshot"
 [ -n "$shot" ] && [ "$(png_size "$shot")" = 960x720 ] || fail "the screenshot is not 960x720"
 
-# The magazine in the window: the root menu shows (item 1 of the sample issue opens by itself
-# and returns to it), F12 takes its picture, Esc leaves through the farewell lines.
+# The magazine in the window: the editorial opens by itself, F12 takes its picture, Esc goes
+# back to the root menu and Esc again leaves through the farewell lines.
 mkdir magazine && cd magazine || exit 1
 cat > drive.sh <<'DRIVE'
 "$1" >program.out 2>&1 &
@@ -37,6 +37,8 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window
 sleep 3
 xdotool key --window "$window" F12
 sleep 1
+xdotool key --window "$window" Escape
+sleep 1.5
 xdotool key --window "$window" Escape
 for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 kill -0 $pid 2>/dev/null && { kill $pid; exit 91; }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "shell/startup.h"
@@ -106,6 +108,46 @@ TEST_F(ArticleViewerTest, FetchRowsCopiesOnlyWhatLiesInTheArticle) {
   EXPECT_EQ(destination[2 * 160], 0xEE);
   FetchRows(article.data(), static_cast<uint32_t>(article.size()), 3 * 160, destination.data(), 160);
   EXPECT_EQ(destination[0], 1);  // nothing at all past the end
+}
+
+// Scan lines from the top of the article to the top of the view.
+int32_t ViewLine() { return ScrollPos / 80 * 16 + FineScroll; }
+
+void Key(const char* name, bool down) {
+  platform::PcKey key;
+  platform::KeyFromName(name, key);
+  platform::KeyEvent(key, down);
+}
+
+TEST_F(ArticleViewerTest, HeldKeysScrollAndOppositeKeysHeldTogetherCancelOut) {
+  InstallFarewellStep();
+  HookHandlers();  // the keyboard handler keeps KeyHeld
+  std::vector<uint8_t> article = Article(250);
+  std::memcpy(WorkBuffer, article.data(), article.size());
+  int32_t afterDown = -1, afterBoth = -1;
+  platform::Time start = platform::Now();
+  auto at = [&](double seconds, std::function<void()> action) {
+    platform::ArmEvent(platform::RegisterEvent("test", std::move(action)),
+                       start + static_cast<platform::Time>(seconds * 1e9));
+  };
+  at(1.0, [] { Key("Down", true); });
+  at(3.0, [&] {
+    afterDown = ViewLine();
+    Key("Up", true);
+  });
+  at(5.0, [&] {
+    afterBoth = ViewLine();
+    Key("Up", false);
+    Key("Down", false);
+    Key("Esc", true);
+    Key("Esc", false);
+  });
+  ArticleViewer(WorkBuffer, static_cast<uint32_t>(article.size()), nullptr);
+  // Down alone: about a scan line per 96 line periods, some 300 lines in two seconds.
+  EXPECT_GT(afterDown, 250);
+  EXPECT_LT(afterDown, 400);
+  EXPECT_NEAR(afterBoth, afterDown, 1);
+  EXPECT_EQ(ScrollPos, 0);  // leaving puts the view back to the top
 }
 
 TEST(SearchStatusLineTest, OffersTheSearchAtTheRightEdge) {

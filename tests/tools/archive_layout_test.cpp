@@ -153,6 +153,107 @@ TEST(ArchiveLayout, ChecksEachMenuAgainstItsScreen) {
   EXPECT_NE(error(drawn).find("column 78 is drawn on"), std::string::npos);
 }
 
+// Bytes that differ from item to item.
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(seed * 31 + i % 13));
+  return bytes;
+}
+
+// A sectioned article's content: `rows` rows, sections "Dn-1".."Dn-7" from rows 1, 5, 9, ...
+ItemContent SectionedContent(int rows, uint8_t seed) {
+  ItemContent content{Pattern(static_cast<size_t>(rows) * kRowBytes, seed), {}};
+  for (int k = 0; k < 7; ++k) {
+    content.sections.push_back(
+        {"D" + std::to_string(seed) + "-" + std::to_string(k + 1), 1 + 4 * k, 10 + k});
+  }
+  return content;
+}
+
+int Offset(const SectionTable& table, int entry) {
+  const size_t at = static_cast<size_t>(entry - 1) * kSectionEntryBytes + 13;
+  return table[at] | table[at + 1] << 8;
+}
+
+TEST(ArchiveLayout, StoresArticlesTextsAndSectionedArticlesWithTheirTables) {
+  const Manifest manifest =
+      ParseManifest(RootSection({"article a.txt", "article ./a.txt", "text a.txt",
+                                 "sectioned s1.txt 1", "sectioned s2.txt 2", "sectioned s3.txt 3",
+                                 "sectioned s4.txt 4", "search", "sectioned s2.txt 2"}),
+                    "issue.txt");
+  std::map<ContentKey, ItemContent> contents = {
+      {{ItemKind::kArticle, "a.txt"}, {Pattern(3 * 160, 1), {}}},
+      {{ItemKind::kText, "a.txt"}, {Pattern(2 * 80, 2), {}}},
+  };
+  const int rows[] = {30, 40, 50, 224};
+  for (int n = 1; n <= 4; ++n) {
+    contents[{ItemKind::kSectioned, "s" + std::to_string(n) + ".txt"}] =
+        SectionedContent(rows[n - 1], static_cast<uint8_t>(n));
+  }
+  const BuiltIssue issue =
+      LayOutIssue(manifest, {{"root", {"root.txt", MakeScreen(22, 1)}}}, contents);
+  const MenuRecord root = DecodeMenuRecord(issue.root_record.data());
+
+  const std::vector<int16_t> types(root.ItemType.begin() + 1, root.ItemType.begin() + 11);
+  EXPECT_EQ(types, (std::vector<int16_t>{1, 1, 2, 3, 3, 3, 3, 4, 3, 99}));
+  // One file, one kind: stored once. The same file as plain text is another item.
+  EXPECT_EQ(root.ItemOffset[1], root.ItemOffset[2]);
+  EXPECT_EQ(root.ItemSize[1], 480);
+  EXPECT_EQ(Descrambled(issue.archive, root.ItemOffset[1], 480), Pattern(480, 1));
+  EXPECT_EQ(root.ItemSize[3], 160);
+  EXPECT_EQ(Descrambled(issue.archive, root.ItemOffset[3], 160), Pattern(160, 2));
+  // A sectioned article: its cells and its table's number, counted in its size.
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const size_t i = static_cast<size_t>(3 + n);
+    const auto size = static_cast<size_t>(rows[n - 1] * 160);
+    ASSERT_EQ(root.ItemSize[i], static_cast<int32_t>(size + 1));
+    std::vector<uint8_t> stored = Pattern(size, static_cast<uint8_t>(n));
+    stored.push_back(static_cast<uint8_t>(n));
+    EXPECT_EQ(Descrambled(issue.archive, root.ItemOffset[i], root.ItemSize[i]), stored);
+    EXPECT_EQ(issue.layout_offsets[static_cast<size_t>(skarnvale::kLayoutSearchArticle1 + n - 1)],
+              root.ItemOffset[i]);
+    // Entry 1 covers the article from its first byte; entry 8 gives the length without the
+    // table's number.
+    const SectionTable& table = issue.section_tables[static_cast<size_t>(n - 1)];
+    EXPECT_EQ(Offset(table, 1), 0);
+    for (int entry = 2; entry <= 7; ++entry)
+      EXPECT_EQ(Offset(table, entry), (1 + 4 * (entry - 1)) * 160);
+    EXPECT_EQ(Offset(table, 8), static_cast<int>(size));
+  }
+  EXPECT_EQ(root.ItemOffset[8], 0);
+  EXPECT_EQ(root.ItemSize[8], 0);
+  EXPECT_EQ(root.ItemOffset[9], root.ItemOffset[5]);
+
+  const SectionTable& first = issue.section_tables[0];
+  const std::vector<uint8_t> entry1(first.begin(), first.begin() + 15);
+  const std::vector<uint8_t> entry2(first.begin() + 15, first.begin() + 30);
+  const std::vector<uint8_t> entry8(first.begin() + 105, first.end());
+  EXPECT_EQ(entry1, (std::vector<uint8_t>{4, 'D', '1', '-', '1', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(entry2, (std::vector<uint8_t>{4, 'D', '1', '-', '2', 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 3}));
+  EXPECT_EQ(entry8, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x12}));
+
+  EXPECT_EQ(issue.archive.size(), 22u * 160 + 480 + 160 + (30 + 40 + 50 + 224) * 160 + 4 + 8);
+}
+
+TEST(ArchiveLayout, LeavesTheTablesOfNoArticleEmpty) {
+  const Manifest manifest = ParseManifest(RootSection({"sectioned s2.txt 2"}), "issue.txt");
+  const BuiltIssue issue =
+      LayOutIssue(manifest, {{"root", {"root.txt", MakeScreen(22, 1)}}},
+                  {{{ItemKind::kSectioned, "s2.txt"}, SectionedContent(30, 2)}});
+  for (const size_t n : {0u, 2u, 3u}) {
+    EXPECT_EQ(issue.section_tables[n], SectionTable{}) << n;
+    EXPECT_EQ(issue.layout_offsets[skarnvale::kLayoutSearchArticle1 + n], 0) << n;
+  }
+  EXPECT_NE(issue.layout_offsets[skarnvale::kLayoutSearchArticle2], 0);
+}
+
+std::string Characters(const std::vector<uint8_t>& cells) {
+  std::string text;
+  for (size_t i = 0; i < cells.size(); i += 2) text += static_cast<char>(cells[i]);
+  return text;
+}
+
 // The test issue of the end-to-end tests must stay buildable and keep its shape.
 TEST(ArchiveLayout, BuildsTheTestIssue) {
   const auto folder =
@@ -172,9 +273,82 @@ TEST(ArchiveLayout, BuildsTheTestIssue) {
   EXPECT_EQ(five_three.ItemOffset[8], root.ItemOffset[2]);
   const std::vector<uint8_t> screen =
       Descrambled(issue.archive, five_three.ItemOffset[0], five_three.ItemSize[0]);
-  std::string text;
-  for (size_t i = 0; i < screen.size(); i += 2) text += static_cast<char>(screen[i]);
-  EXPECT_NE(text.find("TEST MENU FIVE-THREE"), std::string::npos);
+  EXPECT_NE(Characters(screen).find("TEST MENU FIVE-THREE"), std::string::npos);
+}
+
+// What the comment in the test issue's issue.txt promises the end-to-end tests.
+TEST(ArchiveLayout, TheTestIssueHoldsWhatItsTestsLookFor) {
+  const auto folder =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "test_issue";
+  const BuiltIssue issue = BuildIssue(folder);
+  const MenuRecord root = DecodeMenuRecord(issue.root_record.data());
+  const std::vector<int16_t> types(root.ItemType.begin() + 4, root.ItemType.begin() + 19);
+  EXPECT_EQ(types, (std::vector<int16_t>{1, 1, 1, 1, 1, 2, 3, 3, 3, 3, 4, 1, 99, 99, 99}));
+  const auto item = [&](size_t i) {
+    return Descrambled(issue.archive, root.ItemOffset[i], root.ItemSize[i]);
+  };
+
+  const int rows[] = {3, 25, 26, 250, 401};
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(rows[i]);
+    const std::string text = Characters(item(4 + i));
+    ASSERT_EQ(text.size(), static_cast<size_t>(rows[i]) * 80);
+    const std::string total = " of " + std::to_string(rows[i]);
+    for (int row = 1; row < rows[i]; ++row) {
+      EXPECT_EQ(text.substr(static_cast<size_t>(row) * 80 + 1, 4 + total.size() + 3)
+                    .find("Row " + std::to_string(row) + total),
+                0u)
+          << row;
+    }
+  }
+  EXPECT_EQ(Characters(item(4)).substr(80 + 67, 13), "end of row 1 ");
+  EXPECT_NE(Characters(item(4)).find("     	"), std::string::npos);
+
+  const std::vector<uint8_t> plain = item(9);
+  ASSERT_EQ(plain.size(), 30u * 80);
+  const std::string plain_text(plain.begin(), plain.end());
+  EXPECT_EQ(plain_text.substr(2 * 80, 4), "{0F}");
+  EXPECT_EQ(plain_text.substr(29 * 80, 23), "Plain text row 29 of 30");
+
+  const struct {
+    int rows;
+    std::vector<int> section_rows;
+    const char* first_label;
+    std::vector<std::pair<std::string, int>> words;  // a word and the cell it starts in
+  } diaries[] = {
+      {56,
+       {1, 16, 24, 30, 36, 43, 49},
+       "JUNE 13",
+       {{"ninehundred", 900},
+        {"twinmark", 18 * 80 + 34},
+        {"kelpmarker", 34 * 80 + 11},
+        {"bothmark", 47 * 80 + 22}}},
+      {45, {1, 8, 14, 20, 26, 32, 38}, "JUNE 20", {{"bothmark", 17 * 80 + 71}}},
+      {48, {1, 8, 14, 20, 26, 34, 41}, "JUNE 27", {{"ROWENDMARK  ROWSTARTMARK", 28 * 80 + 69}}},
+      {224, {1, 31, 63, 92, 121, 151, 180}, "JULY 4", {{"lastmark", 223 * 80 + 33}}},
+  };
+  for (size_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n + 1);
+    const auto& diary = diaries[n];
+    const std::vector<uint8_t> stored = item(10 + n);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(diary.rows) * 160 + 1);
+    EXPECT_EQ(stored.back(), n + 1);
+    EXPECT_EQ(issue.layout_offsets[skarnvale::kLayoutSearchArticle1 + n], root.ItemOffset[10 + n]);
+    const std::string text = Characters(stored);
+    for (const auto& [word, cell] : diary.words) {
+      EXPECT_EQ(text.find(word), static_cast<size_t>(cell)) << word;
+    }
+    EXPECT_EQ(text.find("nowheremark"), std::string::npos);
+    const SectionTable& table = issue.section_tables[n];
+    EXPECT_EQ(std::string(table.begin() + 1, table.begin() + 1 + table[0]), diary.first_label);
+    for (int entry = 2; entry <= 7; ++entry) {
+      EXPECT_EQ(Offset(table, entry), diary.section_rows[static_cast<size_t>(entry - 1)] * 160);
+    }
+    EXPECT_EQ(Offset(table, 8), diary.rows * 160);
+  }
+  const std::string first = Characters(item(10));
+  EXPECT_EQ(first.find("twinmark", 18 * 80 + 35), static_cast<size_t>(18 * 80 + 54));
+  EXPECT_EQ(first.find("KELPMARKER"), std::string::npos);
 }
 
 class IssueBuilderCommand : public ::testing::Test {
@@ -206,7 +380,12 @@ class IssueBuilderCommand : public ::testing::Test {
 };
 
 TEST_F(IssueBuilderCommand, WritesTheArchiveAndTheSource) {
-  Write("issue/issue.txt", RootSection({"exit"}));
+  std::string diary;
+  for (int day = 13; day <= 19; ++day) {
+    diary += "@section JUNE " + std::to_string(day) + "\n## June " + std::to_string(day) + "\n";
+  }
+  Write("issue/diary.txt", diary);
+  Write("issue/issue.txt", RootSection({"exit", "sectioned diary.txt 1"}));
   std::ostringstream errors;
   ASSERT_EQ(Run(errors), 0) << errors.str();
   const BuiltIssue issue = BuildIssue(dir_ / "issue");
@@ -218,6 +397,10 @@ TEST_F(IssueBuilderCommand, WritesTheArchiveAndTheSource) {
                   "    0x09, 0x00, 0x09, 0x00, 0x0E, 0x00, 0x09, 0x00, 0x1E, 0x00, 0x2F, 0x00,\n"),
       std::string::npos);
   EXPECT_NE(source.find("    " + std::to_string(issue.archive.size()) + ","), std::string::npos);
+  EXPECT_NE(source.find("const uint8_t SectionTables[4][120] = {\n    {  // table 1\n"
+                        "        0x07, 0x4A, 0x55, 0x4E, 0x45, 0x20, 0x31, 0x33, 0x00, 0x00, "
+                        "0x00, 0x00, 0x00, 0x00, 0x00,\n"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "out.bin.tmp"));
 }
 
@@ -233,7 +416,13 @@ TEST_F(IssueBuilderCommand, RefusesWithoutTouchingTheOutputs) {
       {RootSection({}, "/etc/passwd"), "issue.txt:2: \"/etc/passwd\" must be a path inside"},
       {RootSection({}, "root.gif"), "root.gif: a screen is an .ans, .bin or .txt file"},
       {RootSection({}, "none.txt"), "none.txt: no such file"},
+      {RootSection({"article none.txt"}), "none.txt: no such file"},
+      {RootSection({"text ../up.txt"}), "issue.txt:7: \"../up.txt\" must not leave the issue"},
+      {RootSection({"article quoted.txt"}), "quoted.txt:2:5: U+201C"},
+      {RootSection({"sectioned plain.txt 1"}), "plain.txt:1: text before the first @section"},
   };
+  Write("issue/quoted.txt", "Fine\nbut \xE2\x80\x9Cquoted\xE2\x80\x9D\n");
+  Write("issue/plain.txt", "Fine\n");
   for (const auto& c : cases) {
     Write("issue/issue.txt", c.manifest);
     std::ostringstream errors;

@@ -84,8 +84,13 @@ TEST(Manifest, RefusesNamingTheLine) {
       {29, "left = 0 10", "issue.txt:29: the highlight must cover"},
       {29, "left = 5 0", "issue.txt:29: the highlight must cover"},
       {30, "right = 71 11", "issue.txt:30: the highlight must cover"},
-      {31, "item = jump", "issue.txt:31: expected item = submenu NAME, exit, back"},
-      {31, "item = back 2", "issue.txt:31: expected item = submenu NAME, exit, back"},
+      {31, "item = jump", "issue.txt:31: expected item = submenu NAME, article FILE, text FILE"},
+      {31, "item = back 2", "issue.txt:31: expected item = submenu NAME, article FILE"},
+      {31, "item = article", "issue.txt:31: expected item = submenu NAME, article FILE"},
+      {31, "item = search all", "issue.txt:31: expected item = submenu NAME, article FILE"},
+      {31, "item = sectioned d.txt", "issue.txt:31: expected sectioned FILE TABLE, TABLE being"},
+      {31, "item = sectioned d.txt 5", "issue.txt:31: expected sectioned FILE TABLE, TABLE being"},
+      {31, "item = sectioned d.txt 0", "issue.txt:31: expected sectioned FILE TABLE, TABLE being"},
       {31, "item = submenu nowhere", "issue.txt:31: there is no [menu nowhere]"},
       {31, "item = reserved 0", "issue.txt:31: reserved 0 would open a menu record"},
       {31, "item = reserved 9", "issue.txt:31: reserved 9 would open a menu record"},
@@ -115,6 +120,61 @@ TEST(Manifest, RefusesNamingTheLine) {
           << error.what() << "\nwanted: " << c.message;
     }
   }
+}
+
+TEST(Manifest, ReadsArticlesTextsAndTheSearch) {
+  std::vector<std::string> lines = BaseLines();
+  lines[7] = "item = article  my notes/a b.txt ";
+  lines[8] = "item = text ./texts//plain.txt";
+  for (int table = 1; table <= 4; ++table) {
+    lines[static_cast<size_t>(8 + table)] = "item = sectioned diary/../diary " +
+                                            std::to_string(table) + ".txt " + std::to_string(table);
+  }
+  lines[13] = "item = search";
+  const Manifest manifest = ParseManifest(Join(lines), "issue.txt");
+  const std::vector<ItemSpec>& items = manifest.Root().items;
+  EXPECT_EQ(items[1].kind, ItemKind::kArticle);
+  EXPECT_EQ(items[1].file, "my notes/a b.txt");
+  EXPECT_EQ(items[2].kind, ItemKind::kText);
+  EXPECT_EQ(items[2].file, "texts/plain.txt");
+  EXPECT_EQ(items[5].kind, ItemKind::kSectioned);
+  EXPECT_EQ(items[5].file, "diary 3.txt");
+  EXPECT_EQ(items[5].table, 3);
+  EXPECT_EQ(items[7].kind, ItemKind::kSearch);
+  EXPECT_EQ(items[7].line, 14);
+}
+
+// Each section table belongs to one sectioned article; a search item needs all four.
+TEST(Manifest, RefusesSectionTablesGivenTwiceOrMissing) {
+  const struct {
+    std::vector<std::string> items;  // root items 2, 3, ...: lines 8, 9, ...
+    std::string message;
+  } cases[] = {
+      {{"sectioned a.txt 1", "sectioned b.txt 1"},
+       "issue.txt:9: section table 1 already belongs to a.txt (line 8); a table belongs to one "
+       "sectioned article"},
+      {{"sectioned a.txt 1", "sectioned ./a.txt 2"},
+       "issue.txt:9: a.txt already has section table 1 (line 8); a sectioned article has one "
+       "table"},
+      {{"search", "sectioned a.txt 2", "sectioned b.txt 3"},
+       "issue.txt:8: the search item searches the sectioned articles of section tables 1 to 4, "
+       "but no sectioned article has table 1, 4"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = BaseLines();
+    for (size_t i = 0; i < c.items.size(); ++i) lines[7 + i] = "item = " + c.items[i];
+    try {
+      ParseManifest(Join(lines), "issue.txt");
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const BuildError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+  // One article opened from two items, with its one table, is sound.
+  std::vector<std::string> lines = BaseLines();
+  lines[7] = "item = sectioned a.txt 1";
+  lines[8] = "item = sectioned a.txt 1";
+  EXPECT_NO_THROW(ParseManifest(Join(lines), "issue.txt"));
 }
 
 }  // namespace

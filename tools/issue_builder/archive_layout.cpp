@@ -4,8 +4,11 @@
 #include <limits>
 #include <queue>
 #include <set>
+#include <stdexcept>
+#include <tuple>
 
 #include "issue_builder/build_error.h"
+#include "shell/issue_data.h"
 
 namespace issue_builder {
 namespace {
@@ -14,6 +17,10 @@ using skarnvale::MenuRecord;
 
 // Row 1 of every menu screen is painted over with the reader's status line (78 cells).
 constexpr int kStatusLineCells = 78;
+// Article and plain text sources; their laid-out forms have their own, smaller limits.
+constexpr size_t kMaxContentFileSize = 1 << 20;
+
+static_assert(sizeof skarnvale::SectionTables == kSectionTableCount * kSectionTableBytes);
 
 bool IsBlank(uint8_t c) {
   return c == 0x00 || c == 0x20 || c == 0xFF;
@@ -64,11 +71,48 @@ int16_t TypeOf(const ItemSpec& item) {
       return skarnvale::kItemBackToo;
     case ItemKind::kReserved:
       return item.type;
+    case ItemKind::kArticle:
+      return skarnvale::kItemArticle;
+    case ItemKind::kText:
+      return skarnvale::kItemPlainText;
+    case ItemKind::kSectioned:
+      return skarnvale::kItemSectionedArticle;
+    case ItemKind::kSearch:
+      return skarnvale::kItemSearch;
   }
   return item.type;
 }
 
+bool HasContent(const ItemSpec& item) {
+  return item.kind == ItemKind::kArticle || item.kind == ItemKind::kText ||
+         item.kind == ItemKind::kSectioned;
+}
+
 }  // namespace
+
+ContentKey KeyOf(const ItemSpec& item) {
+  return {item.kind, item.file};
+}
+
+SectionTable EncodeSectionTable(const std::vector<SectionMark>& sections, size_t article_size) {
+  // Checked writes: seven sections of labels of at most 12 characters fill the table exactly.
+  SectionTable table{};
+  const auto put_offset = [&](size_t entry, size_t offset) {
+    table.at(entry * kSectionEntryBytes + 13) = static_cast<uint8_t>(offset & 0xFF);
+    table.at(entry * kSectionEntryBytes + 14) = static_cast<uint8_t>(offset >> 8 & 0xFF);
+  };
+  for (size_t entry = 0; entry < sections.size(); ++entry) {
+    const std::string& label = sections[entry].label;
+    if (label.size() > kMaxSectionLabel) throw std::length_error("section label too long");
+    table.at(entry * kSectionEntryBytes) = static_cast<uint8_t>(label.size());
+    for (size_t i = 0; i < label.size(); ++i) {
+      table.at(entry * kSectionEntryBytes + 1 + i) = static_cast<uint8_t>(label[i]);
+    }
+    put_offset(entry, entry == 0 ? 0 : static_cast<size_t>(sections[entry].row * kRowBytes));
+  }
+  put_offset(sections.size(), article_size);
+  return table;
+}
 
 void Scramble(std::span<uint8_t> bytes) {
   for (uint8_t& b : bytes) b ^= skarnvale::kScrambleConstant;
@@ -99,7 +143,8 @@ std::vector<uint8_t> ArchiveWriter::Finish() const {
   return archive;
 }
 
-BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens) {
+BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens,
+                       const std::map<ContentKey, ItemContent>& contents) {
   const std::vector<const MenuSpec*> menus = MenusInOrder(manifest);
   std::set<std::string_view> opened;  // menus whose record an item opens
   for (const MenuSpec* menu : menus) {
@@ -121,7 +166,27 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
     }
   }
 
+  // Item contents, after the menus, in the order the menus name them.
   BuiltIssue issue;
+  std::map<ContentKey, std::pair<int32_t, int32_t>> stored;  // offset and size
+  for (const MenuSpec* menu : menus) {
+    for (const ItemSpec& item : menu->items) {
+      if (!HasContent(item) || stored.contains(KeyOf(item))) continue;
+      const ItemContent& content = contents.at(KeyOf(item));
+      std::vector<uint8_t> bytes = content.bytes;
+      if (item.kind == ItemKind::kSectioned) {
+        bytes.push_back(static_cast<uint8_t>(item.table));
+        const size_t table = static_cast<size_t>(item.table - 1);
+        issue.section_tables[table] = EncodeSectionTable(content.sections, content.bytes.size());
+      }
+      const int32_t offset = archive.Append(bytes, ArchiveWriter::Form::kScrambled);
+      stored[KeyOf(item)] = {offset, static_cast<int32_t>(bytes.size())};
+      if (item.kind == ItemKind::kSectioned) {
+        issue.layout_offsets[skarnvale::kLayoutSearchArticle1 + item.table - 1] = offset;
+      }
+    }
+  }
+
   for (const MenuSpec* menu : menus) {
     MenuRecord record;
     record.LeftCount = static_cast<int16_t>(menu->left_count);
@@ -139,6 +204,8 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
       if (item.kind == ItemKind::kSubmenu) {
         record.ItemOffset[i] = record_offset.at(item.menu);
         record.ItemSize[i] = static_cast<int32_t>(skarnvale::kMenuRecordSize);
+      } else if (HasContent(item)) {
+        std::tie(record.ItemOffset[i], record.ItemSize[i]) = stored.at(KeyOf(item));
       }
     }
     std::array<uint8_t, skarnvale::kMenuRecordSize> bytes;
@@ -157,11 +224,27 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
 BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) {
   const Manifest manifest = ReadManifest(issue_dir);
   std::map<std::string, MenuScreen> screens;
+  std::map<ContentKey, ItemContent> contents;
   for (const MenuSpec& menu : manifest.menus) {
     const auto path = SourcePath(issue_dir, menu.screen, At(manifest.file, menu.screen_line));
     screens[menu.name] = MenuScreen{path.string(), LoadScreen(path)};
+    for (const ItemSpec& item : menu.items) {
+      if (!HasContent(item) || contents.contains(KeyOf(item))) continue;
+      const auto source = SourcePath(issue_dir, item.file, At(manifest.file, item.line));
+      const std::vector<uint8_t> bytes = ReadSourceFile(source, kMaxContentFileSize);
+      ItemContent& content = contents[KeyOf(item)];
+      if (item.kind == ItemKind::kText) {
+        content.bytes = PlainTextCharacters(bytes, source.string());
+      } else {
+        Article article = LayOutArticle(
+            bytes, source.string(),
+            item.kind == ItemKind::kSectioned ? ArticleForm::kSectioned : ArticleForm::kPlain);
+        content.bytes = std::move(article.cells);
+        content.sections = std::move(article.sections);
+      }
+    }
   }
-  return LayOutIssue(manifest, screens);
+  return LayOutIssue(manifest, screens, contents);
 }
 
 }  // namespace issue_builder

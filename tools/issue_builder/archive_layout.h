@@ -1,5 +1,6 @@
 // Lays an issue out as the archive the reader reads: items placed one after another, each
-// found through the offsets of a menu record, and a plain trailer at the end.
+// found through the offsets of a menu record (the search articles also through the layout
+// offsets and their section tables), and a plain trailer at the end.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "issue_builder/article_layout.h"
 #include "issue_builder/manifest.h"
 #include "issue_builder/screen_source.h"
 #include "shell/archive_format.h"
@@ -40,16 +42,37 @@ struct MenuScreen {
   Screen screen;
 };
 
+// The content of an item read from a file, as the reader holds it: an article's cells (with a
+// sectioned article's sections) or a plain text's characters.
+struct ItemContent {
+  std::vector<uint8_t> bytes;
+  std::vector<SectionMark> sections;
+};
+// Items of one kind and one file have one content.
+using ContentKey = std::pair<ItemKind, std::string>;
+ContentKey KeyOf(const ItemSpec& item);
+
+// A section table: 8 entries of a length-prefixed label of up to 12 characters and a 16-bit
+// byte offset. Entries 1..7 start the sections (entry 1 at offset 0, so that it covers row 0);
+// entry 8 has no label and the article's length.
+constexpr size_t kSectionEntryBytes = 15;
+constexpr size_t kSectionTableBytes = 8 * kSectionEntryBytes;
+using SectionTable = std::array<uint8_t, kSectionTableBytes>;
+SectionTable EncodeSectionTable(const std::vector<SectionMark>& sections, size_t article_size);
+
 struct BuiltIssue {
   std::vector<uint8_t> archive;
   std::array<uint8_t, skarnvale::kMenuRecordSize> root_record{};  // compiled in, not scrambled
   std::array<int32_t, skarnvale::kLayoutRoleCount> layout_offsets{};
+  std::array<SectionTable, kSectionTableCount> section_tables{};  // tables 1..4; unused: zeros
 };
 
 // Checks each menu against its screen (the status row is blank, the items are on the screen)
 // and lays the issue out. Every menu reached from the root is stored with its screen; the
-// record of every menu that an item opens is stored once, however many items open it.
-BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens);
+// record of every menu that an item opens is stored once, however many items open it, and so
+// is the content of a file that several items show.
+BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens,
+                       const std::map<ContentKey, ItemContent>& contents = {});
 
 // Reads the issue folder, checks it and lays it out.
 BuiltIssue BuildIssue(const std::filesystem::path& issue_dir);

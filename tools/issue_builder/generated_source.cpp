@@ -41,6 +41,17 @@ std::string GeneratedSource(const BuiltIssue& issue, std::string_view issue_dir)
     out += text;
     out += std::string(18 - std::string_view(text).size(), ' ') + "// " + kRoleNames[role] + "\n";
   }
+  out += "};\n\nconst uint8_t SectionTables[4][120] = {\n";
+  for (size_t table = 0; table < issue.section_tables.size(); ++table) {
+    out += "    {  // table " + std::to_string(table + 1) + "\n";
+    for (size_t i = 0; i < kSectionTableBytes; ++i) {
+      std::snprintf(text, sizeof text, "%s0x%02X,", i % kSectionEntryBytes == 0 ? "        " : " ",
+                    issue.section_tables[table][i]);
+      out += text;
+      if (i % kSectionEntryBytes == kSectionEntryBytes - 1) out += '\n';
+    }
+    out += "    },\n";
+  }
   out += "};\n\n}  // namespace skarnvale\n";
   return out;
 }

@@ -1,6 +1,7 @@
 #include "issue_builder/manifest.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -48,6 +49,11 @@ std::optional<int> Integer(std::string_view word, int low, int high) {
     return std::nullopt;
   }
   return value;
+}
+
+// The same file named in different ways is one file: "a//b.txt" and "./a/b.txt" are "a/b.txt".
+std::string FileName(std::string_view text) {
+  return std::filesystem::path(Trim(text)).lexically_normal().generic_string();
 }
 
 // Reads one menu section's lines.
@@ -149,6 +155,21 @@ class MenuParser {
       item.kind = kind == "exit"   ? ItemKind::kExit
                   : kind == "back" ? ItemKind::kBack
                                    : ItemKind::kBackToo;
+    } else if ((kind == "article" || kind == "text") && words.size() >= 2) {
+      item.kind = kind == "article" ? ItemKind::kArticle : ItemKind::kText;
+      item.file = FileName(value.substr(kind.size()));
+    } else if (kind == "sectioned" && words.size() >= 2) {
+      const auto table =
+          words.size() >= 3 ? Integer(words.back(), 1, kSectionTableCount) : std::nullopt;
+      if (!table) {
+        Fail(place, "expected sectioned FILE TABLE, TABLE being its section table, 1 to 4");
+      }
+      item.kind = ItemKind::kSectioned;
+      item.file =
+          FileName(value.substr(kind.size(), value.size() - kind.size() - words.back().size()));
+      item.table = *table;
+    } else if (kind == "search" && words.size() == 1) {
+      item.kind = ItemKind::kSearch;
     } else if (kind == "reserved" && words.size() == 2) {
       const auto type = Integer(words[1], INT16_MIN, INT16_MAX);
       if (!type) Fail(place, "expected reserved TYPE, a number from -32768 to 32767");
@@ -161,7 +182,9 @@ class MenuParser {
       item.kind = ItemKind::kReserved;
       item.type = static_cast<int16_t>(*type);
     } else {
-      Fail(place, "expected item = submenu NAME, exit, back, back127 or reserved TYPE");
+      Fail(place,
+           "expected item = submenu NAME, article FILE, text FILE, sectioned FILE TABLE, "
+           "search, exit, back, back127 or reserved TYPE");
     }
     return item;
   }
@@ -214,6 +237,47 @@ void CheckMenuTree(const Manifest& manifest) {
   }
 }
 
+// Each section table belongs to one sectioned article and each sectioned article has one
+// table; a search item searches the articles of all four tables.
+void CheckSectionTables(const Manifest& manifest) {
+  std::array<const ItemSpec*, kSectionTableCount> by_table{};
+  std::map<std::string_view, const ItemSpec*> by_file;
+  const ItemSpec* search = nullptr;
+  for (const MenuSpec& menu : manifest.menus) {
+    for (const ItemSpec& item : menu.items) {
+      if (item.kind == ItemKind::kSearch && !search) search = &item;
+      if (item.kind != ItemKind::kSectioned) continue;
+      const std::string place = At(manifest.file, item.line);
+      const ItemSpec*& holder = by_table[static_cast<size_t>(item.table - 1)];
+      if (holder && holder->file != item.file) {
+        Fail(place, "section table " + std::to_string(item.table) + " already belongs to " +
+                        holder->file + " (line " + std::to_string(holder->line) +
+                        "); a table belongs to one sectioned article");
+      }
+      if (!holder) holder = &item;
+      const auto [first, fresh] = by_file.emplace(item.file, &item);
+      if (!fresh && first->second->table != item.table) {
+        Fail(place, item.file + " already has section table " +
+                        std::to_string(first->second->table) + " (line " +
+                        std::to_string(first->second->line) +
+                        "); a sectioned article has one table");
+      }
+    }
+  }
+  if (!search) return;
+  std::string missing;
+  for (int table = 1; table <= kSectionTableCount; ++table) {
+    if (by_table[static_cast<size_t>(table - 1)]) continue;
+    missing += (missing.empty() ? "" : ", ") + std::to_string(table);
+  }
+  if (!missing.empty()) {
+    Fail(At(manifest.file, search->line),
+         "the search item searches the sectioned articles of section tables 1 to 4, but no "
+         "sectioned article has table " +
+             missing);
+  }
+}
+
 }  // namespace
 
 const MenuSpec& Manifest::Menu(std::string_view name) const {
@@ -263,6 +327,7 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
   }
   if (parser) parser->Finish();
   CheckMenuTree(manifest);
+  CheckSectionTables(manifest);
   return manifest;
 }
 

@@ -8,12 +8,16 @@
 //   left = 9 30
 //   right = 47 31
 //   item = submenu news
+//   item = article articles/editorial.txt
+//   item = sectioned articles/diary1.txt 1
+//   item = search
 //   item = exit
 //   ...
 //
-// Parsing checks everything that does not need the screens: the syntax, the geometry's own
-// limits, the number of items, the root menu's fixed geometry, that every submenu is defined
-// and that every menu is reached from the root.
+// Parsing checks everything that does not need the screens and articles: the syntax, the
+// geometry's own limits, the number of items, the root menu's fixed geometry, that every
+// submenu is defined, that every menu is reached from the root, and that the section tables
+// are given out once each (all four when there is a search item).
 #pragma once
 
 #include <cstdint>
@@ -28,16 +32,24 @@ constexpr std::string_view kManifestName = "issue.txt";
 constexpr std::string_view kRootMenuName = "root";
 
 enum class ItemKind {
-  kSubmenu,   // item = submenu NAME
-  kExit,      // item = exit
-  kBack,      // item = back
-  kBackToo,   // item = back127
-  kReserved,  // item = reserved N: type N, no data yet
+  kSubmenu,    // item = submenu NAME
+  kExit,       // item = exit
+  kBack,       // item = back
+  kBackToo,    // item = back127
+  kReserved,   // item = reserved N: type N, no data yet
+  kArticle,    // item = article FILE
+  kText,       // item = text FILE
+  kSectioned,  // item = sectioned FILE TABLE
+  kSearch,     // item = search
 };
+
+constexpr int kSectionTableCount = 4;
 
 struct ItemSpec {
   ItemKind kind = ItemKind::kReserved;
   std::string menu;  // kSubmenu: the menu it opens
+  std::string file;  // kArticle, kText, kSectioned: the source, relative to the issue folder
+  int table = 0;     // kSectioned: its section table, 1..4
   int16_t type = 0;  // kReserved: the item type
   int line = 0;
 };

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <string_view>
 
 #include "issue_builder/build_error.h"
-#include "platform/cp437.h"
+#include "issue_builder/utf8_source.h"
 
 namespace issue_builder {
 namespace {
@@ -19,12 +18,6 @@ constexpr size_t kCommentLineSize = 64;
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kBlank = 0x20;
-
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
 
 bool StartsWith(std::span<const uint8_t> bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() &&
@@ -258,31 +251,6 @@ void CheckRows(const Screen& screen, const std::string& name) {
   if (screen.Rows() == 0) Fail(name, "the screen is empty");
 }
 
-// Decodes one UTF-8 character at `at`, advancing it; -1 for a malformed sequence.
-int32_t NextCodePoint(std::span<const uint8_t> bytes, size_t& at) {
-  const uint8_t lead = bytes[at++];
-  if (lead < 0x80) return lead;
-  const int extra = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
-  if (extra < 0 || lead >= 0xF5) return -1;
-  int32_t u = lead & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if (at >= bytes.size() || (bytes[at] & 0xC0) != 0x80) return -1;
-    u = u << 6 | (bytes[at++] & 0x3F);
-  }
-  static constexpr std::array<int32_t, 4> kSmallest = {0, 0x80, 0x800, 0x10000};
-  if (u < kSmallest[static_cast<size_t>(extra)] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
-    return -1;
-  }
-  return u;
-}
-
-int HexDigit(int32_t u) {
-  if (u >= '0' && u <= '9') return u - '0';
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-  if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 SauceSplit SplitSauce(std::span<const uint8_t> file) {
@@ -371,19 +339,9 @@ Screen ParseMarkupText(std::span<const uint8_t> file, const std::string& name) {
           continue;
         }
       }
-      const int c = platform::UnicodeToCp437(static_cast<char32_t>(u));
-      if (c < 0) {
-        std::string shown;
-        if (u >= 0x20 && u != 0x7F) {
-          shown = " \"";
-          platform::AppendUtf8(shown, static_cast<char32_t>(u));
-          shown += "\"";
-        }
-        Fail(place(), "U+" + Hex(static_cast<unsigned>(u), 4) + shown +
-                          " has no form in the PC character set (code page 437)");
-      }
+      const uint8_t c = Cp437Code(u, place());
       if (row.size() == kRowBytes) Fail(place(), "the row is longer than 80 cells");
-      row.push_back(static_cast<uint8_t>(c));
+      row.push_back(c);
       row.push_back(attribute);
     }
     ++at;  // the line feed
