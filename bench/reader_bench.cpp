@@ -18,6 +18,8 @@ namespace skarnvale {
 const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
 const int32_t LayoutOffsets[kLayoutRoleCount] = {};
 const uint8_t SectionTables[4][120] = {};
+const uint8_t* const TuneImages[kTrackCount] = {};
+const uint8_t TuneTitles[kTrackCount][31] = {};
 
 namespace {
 

@@ -15,4 +15,11 @@ extern const int32_t LayoutOffsets[kLayoutRoleCount];
 // bytes, a length-prefixed label of up to 12 characters and a 16-bit byte offset.
 extern const uint8_t SectionTables[4][120];
 
+// The twelve tracks of music: each track's tune image (in the tune format the player reads;
+// null when the issue has no tune for it) and its title, length-prefixed, at most 30
+// characters, in track order.
+constexpr int kTrackCount = 12;
+extern const uint8_t* const TuneImages[kTrackCount];
+extern const uint8_t TuneTitles[kTrackCount][31];
+
 }  // namespace skarnvale

@@ -7,6 +7,8 @@ namespace skarnvale {
 
 const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
 
+const uint8_t* const TuneImages[kTrackCount] = {};
+const uint8_t TuneTitles[kTrackCount][31] = {};
 const int32_t LayoutOffsets[kLayoutRoleCount] = {0, 0, 0, 0, 0, 0, 12288, 100, 5000, 7000, 9000};
 
 const uint8_t SectionTables[4][120] = {

@@ -7,6 +7,8 @@ namespace skarnvale {
 
 const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
 const uint8_t SectionTables[4][120] = {};
+const uint8_t* const TuneImages[kTrackCount] = {};
+const uint8_t TuneTitles[kTrackCount][31] = {};
 const int32_t LayoutOffsets[kLayoutRoleCount] = {0, 0, 0, 0, 0, 0, kTestArchiveLength, 0, 0, 0, 0};
 
 }  // namespace skarnvale

@@ -52,7 +52,9 @@ std::string GeneratedSource(const BuiltIssue& issue, std::string_view issue_dir)
     }
     out += "    },\n";
   }
-  out += "};\n\n}  // namespace skarnvale\n";
+  // The issue's music comes with the tune compiler; until then no track has a tune.
+  out += "};\n\nconst uint8_t* const TuneImages[kTrackCount] = {};\n"
+         "const uint8_t TuneTitles[kTrackCount][31] = {};\n\n}  // namespace skarnvale\n";
   return out;
 }
 
