@@ -6,14 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace skarnvale {
+#include "shell/archive_format.h"
 
-// A section table: 8 entries of 15 bytes, a length-prefixed label of up to 12 characters and a
-// 16-bit byte offset. Entries 1..7 start the sections; entry 8 has an empty label and the
-// article's text length.
-constexpr int kSectionEntries = 8;
-constexpr int kSectionEntryBytes = 15;
-constexpr int kSectionTableBytes = kSectionEntries * kSectionEntryBytes;
+namespace skarnvale {
 
 // The longest search text.
 constexpr int kSearchTextLimit = 71;

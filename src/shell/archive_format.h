@@ -73,6 +73,14 @@ enum LayoutRole : int {
 // as items.
 constexpr uint8_t kArchiveTrailer[8] = {'S', 'K', 'A', 'R', 'N', 'V', 'A', 'L'};
 
+// A section table: 8 entries of 15 bytes, a length-prefixed label of up to 12 characters and a
+// 16-bit byte offset. Entries 1..7 start the sections; entry 8 has an empty label and the
+// article's text length.
+constexpr int kSectionEntries = 8;
+constexpr int kSectionEntryBytes = 15;
+constexpr int kSectionTableBytes = kSectionEntries * kSectionEntryBytes;
+constexpr int kSectionLabelLimit = 12;
+
 // A menu screen is at most 25 rows of 80 cells, each a character and an attribute.
 constexpr int kScreenRowBytes = 160;
 constexpr int kMaxScreenBytes = 4000;

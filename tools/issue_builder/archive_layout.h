@@ -52,11 +52,10 @@ struct ItemContent {
 using ContentKey = std::pair<ItemKind, std::string>;
 ContentKey KeyOf(const ItemSpec& item);
 
-// A section table: 8 entries of a length-prefixed label of up to 12 characters and a 16-bit
-// byte offset. Entries 1..7 start the sections (entry 1 at offset 0, so that it covers row 0);
-// entry 8 has no label and the article's length.
-constexpr size_t kSectionEntryBytes = 15;
-constexpr size_t kSectionTableBytes = 8 * kSectionEntryBytes;
+// A section table (the layout is shared with the reader): entry 1 at offset 0, so that it
+// covers row 0.
+constexpr size_t kSectionEntryBytes = skarnvale::kSectionEntryBytes;
+constexpr size_t kSectionTableBytes = skarnvale::kSectionTableBytes;
 using SectionTable = std::array<uint8_t, kSectionTableBytes>;
 SectionTable EncodeSectionTable(const std::vector<SectionMark>& sections, size_t article_size);
 
