@@ -12,6 +12,7 @@
 #include "platform/xms.h"
 #include "reader/text_search.h"
 #include "shell/archive.h"
+#include "shell/keys.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
 
@@ -36,8 +37,6 @@ namespace {
 
 constexpr uint32_t kRowBytes = 160;
 constexpr uint32_t kHalfWindowBytes = 100 * kRowBytes;
-constexpr uint8_t kEnter = 13, kEsc = 27;
-constexpr uint8_t kF1 = 0x3B;
 constexpr int kPauseLines = 31;
 
 platform::dos::ExitStep savedExitStep = nullptr;
@@ -175,17 +174,17 @@ void RenderAndPoll(const uint8_t* text, uint32_t size, int fineScroll, int32_t s
   PauseThenSetDisplayStart(scrollPos, fineScroll);
   if (platform::KeyPressed()) {
     ViewerKey = platform::ReadKey();
-    if (ViewerKey >= 'a' && ViewerKey <= 'z') ViewerKey = static_cast<uint8_t>(ViewerKey - 'a' + 'A');
+    ViewerKey = UpperCase(ViewerKey);
     ViewerExtended = ViewerKey == 0 ? platform::ReadKey() : 0;
     DiscardKeys();
   } else {
     if (LeftClick) {
-      ViewerKey = kEnter;
+      ViewerKey = kKeyEnter;
       LeftClick = false;
     }
     if (RightClick) {
       ViewerKey = 0;
-      ViewerExtended = kF1;
+      ViewerExtended = kExtF1;
       RightClick = false;
     }
   }
@@ -283,11 +282,11 @@ void ArticleViewer(uint8_t* text, uint32_t size, const uint8_t* sectionTable) {
       ViewerKey = 0;
       ViewerExtended = 0;
     }
-    if (ViewerKey == 0 && ViewerExtended == kF1) {
+    if (ViewerKey == 0 && ViewerExtended == kExtF1) {
       // The options panel comes with the music; until then F1 leaves the article as it is.
       ViewerExtended = 0;
     }
-    if (ViewerKey == kEnter || ViewerKey == kEsc) {
+    if (ViewerKey == kKeyEnter || ViewerKey == kKeyEsc) {
       FadeOutAndDiscardKeys();
       WindowTop = 0;
       FineScroll = 0;

@@ -9,6 +9,7 @@
 #include "platform/vga.h"
 #include "platform/xms.h"
 #include "reader/article_viewer.h"
+#include "shell/keys.h"
 #include "shell/startup.h"
 
 namespace skarnvale {
@@ -48,7 +49,7 @@ uint8_t ReadUpperKey() {
     platform::ReadKey();  // an extended code is read and ignored
     return 0;
   }
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+  return UpperCase(key);
 }
 
 // Cells 1 to 79 of a row as a line: control characters print as blanks.

@@ -11,6 +11,7 @@
 #include "platform/vga.h"
 #include "reader/article_viewer.h"
 #include "shell/archive.h"
+#include "shell/keys.h"
 #include "shell/issue_data.h"
 #include "shell/startup.h"
 
@@ -18,9 +19,6 @@ namespace skarnvale {
 
 namespace {
 
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
 constexpr uint8_t kHorizontalLine = 0xC4;
 constexpr uint8_t kNormal = 0x07;
 constexpr uint8_t kBright = 0x0F;
@@ -36,7 +34,6 @@ constexpr uint32_t kMatchRowCell = 880;  // row 11: from there on a match is sho
 constexpr int kLabelColumn = 23;
 constexpr size_t kLabelLimit = 12;
 
-uint8_t UpperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 uint8_t* PageRow(uint32_t row) { return platform::TextMemory() + row * kRowBytes; }
 
@@ -124,7 +121,7 @@ uint8_t ShowMatch(const std::string& wanted, const uint8_t* cells, uint32_t size
     uint8_t key = UpperCase(platform::ReadKey());
     if (key == 0) {
       platform::ReadKey();
-    } else if (key == 'N' || key == kEsc) {
+    } else if (key == 'N' || key == kKeyEsc) {
       return key;
     }
   }
@@ -138,14 +135,14 @@ std::string LineInput(int maximum) {
     const uint8_t key = UpperCase(platform::ReadKey());
     if (key == 0) {
       platform::ReadKey();
-    } else if (key == kBackspace) {
+    } else if (key == kKeyBackspace) {
       if (!typed.empty()) {
         typed.pop_back();
         platform::console::Write("\b \b");
       }
-    } else if (key == kEnter) {
+    } else if (key == kKeyEnter) {
       return typed;
-    } else if (key == kEsc) {
+    } else if (key == kKeyEsc) {
       if (typed.empty()) return typed;
       for (size_t n = typed.size(); n > 0; --n) platform::console::Write("\b \b");
       typed.clear();
@@ -172,7 +169,7 @@ uint8_t FindInText(const std::string& text, const uint8_t* cells, uint32_t size,
       continue;
     }
     result = kFoundToTheEnd;
-    if (ShowMatch(wanted, cells, size, table, i) == kEsc) return kSearchAborted;
+    if (ShowMatch(wanted, cells, size, table, i) == kKeyEsc) return kSearchAborted;
     i = (i / kRowCells + 1) * kRowCells;
   }
   return result;

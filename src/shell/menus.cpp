@@ -11,6 +11,7 @@
 #include "reader/article_viewer.h"
 #include "reader/text_search.h"
 #include "shell/archive.h"
+#include "shell/keys.h"
 #include "shell/issue_data.h"
 #include "shell/startup.h"
 #include "sound/settings.h"
@@ -28,11 +29,6 @@ bool AutoOpenFirst = true;
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kF1 = 0x3B;
-constexpr uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-                  kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51;
 constexpr uint8_t kHighlight = 0x4F;
 constexpr int kIdleSoundTicks = 250;  // 5 s at 50 Hz
 
@@ -46,9 +42,9 @@ struct Key {
   uint8_t extended = 0;
 };
 
-bool IsEnter(Key k) { return k.character == kEnter; }
-bool IsEsc(Key k) { return k.character == kEsc; }
-bool IsF1(Key k) { return k.character == 0 && k.extended == kF1; }
+bool IsEnter(Key k) { return k.character == kKeyEnter; }
+bool IsEsc(Key k) { return k.character == kKeyEsc; }
+bool IsF1(Key k) { return k.character == 0 && k.extended == kExtF1; }
 
 // Repeats ApplyFadeLevel until the running fade ends.
 void FinishFade(int8_t step) {
@@ -152,22 +148,22 @@ class MenuLoop {
     HideMouseCursor();
     Key key;
     if (AutoOpenFirst) {
-      key.character = kEnter;
+      key.character = kKeyEnter;
       opensByItself = true;
     } else if (platform::KeyPressed()) {
       key.character = platform::ReadKey();
-      if (key.character >= 'a' && key.character <= 'z') key.character = static_cast<uint8_t>(key.character - 'a' + 'A');
+      key.character = UpperCase(key.character);
       if (key.character == 0) key.extended = platform::ReadKey();
     } else if (LeftClick) {
       int item = MouseSelectItem(record_);
       if (item != 0) {
         cur_ = item;
-        key.character = kEnter;
+        key.character = kKeyEnter;
       }
       LeftClick = false;
       CursorWanted = true;
     } else if (RightClick) {
-      key.character = kEsc;
+      key.character = kKeyEsc;
       RightClick = false;
       CursorWanted = true;
     }
@@ -267,20 +263,20 @@ int NavigateMenu(const MenuRecord& record, int cur, uint8_t character, uint8_t e
   }
   if (character != 0) return cur;
   switch (extended) {
-    case kHome: return 1;
-    case kEnd: return l > r ? l : n;
-    case kUp: return ((cur + n - 2) % n) + 1;
-    case kDown: return (cur % n) + 1;
-    case kPgUp: return cur > l + 1 ? l + 1 : 1;
-    case kPgDn: return cur < l ? l : n;
-    case kLeft:
+    case kExtHome: return 1;
+    case kExtEnd: return l > r ? l : n;
+    case kExtUp: return ((cur + n - 2) % n) + 1;
+    case kExtDown: return (cur % n) + 1;
+    case kExtPgUp: return cur > l + 1 ? l + 1 : 1;
+    case kExtPgDn: return cur < l ? l : n;
+    case kExtLeft:
       if (r == 0) return cur;
       if (cur <= l) {
         if (cur == 1) return l > r ? l : n;
         return cur > r ? n : cur + l - 1;
       }
       return cur <= 2 * l ? cur - l : l;
-    case kRight:
+    case kExtRight:
       if (r == 0) return cur;
       if (cur <= l) return cur <= r ? cur + l : 1;
       return cur < 2 * l ? cur - l + 1 : 1;
@@ -332,7 +328,7 @@ void HighlightCells(int column, int row, int n, uint8_t attribute) {
   for (int c = column; c < column + n; ++c) {
     if (c < 1 || c > 80 || row < 1 || row > 25) continue;
     uint8_t* cell = Cell(c, row);
-    if (cell[0] >= 'a' && cell[0] <= 'z') cell[0] = static_cast<uint8_t>(cell[0] - 'a' + 'A');
+    cell[0] = UpperCase(cell[0]);
     cell[1] = attribute;
   }
 }
