@@ -4,8 +4,8 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev console-setup-linux console-data xvfb xauth xdotool
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libadplug-dev libgtest-dev \
+            libgmock-dev libbenchmark-dev console-setup-linux console-data xvfb xauth xdotool
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build run test unit-test asan-test bench clean

@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine_internal.h"
 #include "platform/mouse.h"
+#include "platform/opl.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
 #include "platform/xms.h"
@@ -182,6 +183,7 @@ void Boot(const MachineConfig& cfg, Host* host) {
   xms::ResetXms(cfg.xmsKb);
   mouse::ResetMouse(cfg.mouse);
   audio::ResetAudio();
+  ResetOpl(cfg.opl);
   console::ResetConsole();
   m.host = host;
 }
