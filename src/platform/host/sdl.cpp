@@ -26,6 +26,7 @@ constexpr Time kLongestCatchUp = 250 * kMillisecond;
 constexpr Time kPumpInterval = kMillisecond;
 constexpr Time kShortestSleep = kMillisecond;
 constexpr size_t kAudioLatencyFrames = audio::kSampleRate / 10;  // at most 100 ms queued
+constexpr size_t kAudioMarginFrames = audio::kSampleRate * 40 / 1000;  // played 40 ms behind
 
 // The PC key of an SDL scancode; scan 0 when the PC has no such key.
 PcKey PcKeyOf(SDL_Scancode sc) {
@@ -219,12 +220,17 @@ class SdlHost : public Host {
     SDL_PauseAudioDevice(audioDevice_, 0);
   }
 
+  // The device plays the stream a little behind its production, so that the machine can
+  // sleep through a wait without the device running dry; after running dry it waits for that
+  // margin again rather than stuttering.
   void FillAudio(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> lock(audioMutex_);
-    size_t have = std::min(frames * 2, queue_.size());
+    if (!audioFlowing_ && queue_.size() >= kAudioMarginFrames * 2) audioFlowing_ = true;
+    size_t have = audioFlowing_ ? std::min(frames * 2, queue_.size()) : 0;
     std::copy(queue_.begin(), queue_.begin() + static_cast<long>(have), out);
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(have));
     std::fill(out + have, out + frames * 2, 0);
+    if (have < frames * 2) audioFlowing_ = false;
   }
 
   // The 4:3 picture's place in the window, letterboxed.
@@ -394,6 +400,7 @@ class SdlHost : public Host {
   SDL_AudioDeviceID audioDevice_ = 0;
   std::mutex audioMutex_;
   std::deque<int16_t> queue_;
+  bool audioFlowing_ = false;
 };
 
 }  // namespace
