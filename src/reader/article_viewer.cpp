@@ -15,6 +15,7 @@
 #include "shell/keys.h"
 #include "shell/menus.h"
 #include "shell/startup.h"
+#include "sound/options_panel.h"
 
 namespace skarnvale {
 
@@ -283,7 +284,18 @@ void ArticleViewer(uint8_t* text, uint32_t size, const uint8_t* sectionTable) {
       ViewerExtended = 0;
     }
     if (ViewerKey == 0 && ViewerExtended == kExtF1) {
-      // The options panel comes with the music; until then F1 leaves the article as it is.
+      // The panel is drawn over the first rows of the text page, from the top.
+      uint8_t saved[25 * kRowBytes];
+      std::memcpy(saved, PageRow(0), sizeof saved);
+      FadeOutAndDiscardKeys();
+      SetDisplayStart(0, 0);
+      CentreMouse();
+      OptionsPanel(PrintContext{text, rows, size});
+      RenderAndPoll(text, size, FineScroll, ScrollPos);
+      std::memcpy(PageRow(0), saved, sizeof saved);
+      FadeStep = 2;
+      FadeInFully();
+      ViewerKey = 0;
       ViewerExtended = 0;
     }
     if (ViewerKey == kKeyEnter || ViewerKey == kKeyEsc) {

@@ -15,6 +15,10 @@ namespace {
 platform::dos::File programFile;
 bool archiveChecked = false;
 
+// The run-time library's I/O results for a transfer that cannot be made.
+constexpr int kReadPastEnd = 100;
+constexpr int kDiskWriteError = 101;
+
 // A failed seek or read of the archive ends the program with the farewell lines only.
 [[noreturn]] void ArchiveReadFailed() { EndProgram(1); }
 
@@ -38,6 +42,18 @@ void CheckArchive() {
   SeekTo(int64_t{ArchiveBase} + LayoutOffsets[kLayoutArchiveLength] - int64_t{sizeof trailer});
   ReadExactly(trailer, sizeof trailer);
   if (std::memcmp(trailer, kArchiveTrailer, sizeof trailer) != 0) ArchiveReadFailed();
+}
+
+// Positions the file at a record of `count` bytes at the archive offset. Returns the I/O
+// result, or `outside` when the record would not lie wholly inside the file.
+int PositionAtRecord(int32_t offset, uint32_t count, int outside) {
+  CheckArchive();
+  const int64_t fileSize = platform::dos::FileSize(programFile);
+  if (int result = platform::dos::IOResult(); result != 0) return result;
+  const int64_t position = int64_t{ArchiveBase} + offset;
+  if (position < 0 || position + count > fileSize) return outside;
+  platform::dos::Seek(programFile, static_cast<uint32_t>(position));
+  return platform::dos::IOResult();
 }
 
 }  // namespace
@@ -64,6 +80,20 @@ void Descramble(uint8_t* block, uint32_t count) {
 bool ReadArchiveBytes(uint8_t* buffer, uint32_t count) {
   uint32_t got = platform::dos::BlockRead(programFile, buffer, count);
   return platform::dos::IOResult() == 0 && got == count;
+}
+
+int ReadArchiveRecord(int32_t offset, uint8_t* buffer, uint32_t count) {
+  if (int result = PositionAtRecord(offset, count, kReadPastEnd); result != 0) return result;
+  uint32_t got = platform::dos::BlockRead(programFile, buffer, count);
+  int result = platform::dos::IOResult();
+  return result == 0 && got != count ? kReadPastEnd : result;
+}
+
+int WriteArchiveRecord(int32_t offset, const uint8_t* buffer, uint32_t count) {
+  if (int result = PositionAtRecord(offset, count, kDiskWriteError); result != 0) return result;
+  uint32_t written = platform::dos::BlockWrite(programFile, buffer, count);
+  int result = platform::dos::IOResult();
+  return result == 0 && written != count ? kDiskWriteError : result;
 }
 
 void SeekArchive(int32_t offset) {

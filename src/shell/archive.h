@@ -23,6 +23,12 @@ MenuRecord ReadMenuRecord(int32_t position);
 void SeekArchive(int32_t offset);
 // Reads `count` bytes at the current position; false when the file has fewer.
 bool ReadArchiveBytes(uint8_t* buffer, uint32_t count);
+// The settings record's access, whose failures the caller reports as run-time I/O errors:
+// reads or writes `count` bytes as stored at the archive offset. Each returns the I/O result,
+// 0 when every byte was transferred. A record that would lie outside the file is neither read
+// nor written (100 read past end, 101 disk write error): a write never grows the file.
+int ReadArchiveRecord(int32_t offset, uint8_t* buffer, uint32_t count);
+int WriteArchiveRecord(int32_t offset, const uint8_t* buffer, uint32_t count);
 
 // Closes the program file (tests).
 void CloseProgramFile();

@@ -14,6 +14,7 @@
 #include "shell/keys.h"
 #include "shell/issue_data.h"
 #include "shell/startup.h"
+#include "sound/options_panel.h"
 #include "sound/settings.h"
 #include "sound/sound_effects.h"
 
@@ -93,8 +94,8 @@ class MenuLoop {
       } else {
         FadeOut();
       }
-      // F1's options panel and the item types whose parts are not built yet show the menu
-      // again.
+      if (IsF1(key)) OptionsPanel(PrintContext{});
+      // Item types whose parts are not built yet show the menu again.
       if (IsEnter(key) && !OpenItem(prev_)) return;
       if (IsEsc(key)) return;
     }

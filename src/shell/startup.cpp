@@ -15,6 +15,8 @@
 #include "shell/issue_data.h"
 #include "shell/menus.h"
 #include "shell/random.h"
+#include "sound/music_control.h"
+#include "sound/settings_record.h"
 #include "sound/tune_player.h"
 
 namespace skarnvale {
@@ -105,6 +107,8 @@ void CheckExtendedMemory() {
 [[noreturn]] void MainSequence() {
   OpenProgramFile();
   CheckExtendedMemory();
+  LoadSettings();
+  PlayTrack(255);  // the saved track
   SetTextMode();
   ResetTextScreen();
   InitMouse();

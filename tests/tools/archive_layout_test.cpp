@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,10 +91,14 @@ TEST(ArchiveLayout, StoresScreensAndRecordsScrambledWhereTheRecordsPoint) {
   EXPECT_EQ(Descrambled(issue.archive, sub.ItemOffset[0], sub.ItemSize[0]),
             screens.at("sub").screen.cells);
 
-  // Nothing else is stored: the two screens, one record and the plain trailer.
-  ASSERT_EQ(issue.archive.size(), 25u * 160 + 474 + 8);
+  // Nothing else is stored: the two screens, one record, the settings record with the values
+  // an issue starts with, and the trailer, the last two plain.
+  ASSERT_EQ(issue.archive.size(), 25u * 160 + 474 + 7 + 8);
   EXPECT_TRUE(std::equal(issue.archive.end() - 8, issue.archive.end(), skarnvale::kArchiveTrailer));
+  EXPECT_TRUE(std::equal(issue.archive.end() - 15, issue.archive.end() - 8,
+                         skarnvale::kSettingsDefault.begin()));
   std::array<int32_t, skarnvale::kLayoutRoleCount> layout{};
+  layout[skarnvale::kLayoutSettingsRecord] = 25 * 160 + 474;
   layout[skarnvale::kLayoutArchiveLength] = static_cast<int32_t>(issue.archive.size());
   EXPECT_EQ(issue.layout_offsets, layout);
 }
@@ -119,7 +124,7 @@ TEST(ArchiveLayout, StoresAMenuOpenedFromManyPlacesOnce) {
   EXPECT_EQ(b.ItemOffset[1], root.ItemOffset[1]);
   EXPECT_EQ(Descrambled(issue.archive, b.ItemOffset[2], skarnvale::kMenuRecordSize),
             std::vector<uint8_t>(issue.root_record.begin(), issue.root_record.end()));
-  EXPECT_EQ(issue.archive.size(), (22u + 2 + 3) * 160 + 3 * 474 + 8);
+  EXPECT_EQ(issue.archive.size(), (22u + 2 + 3) * 160 + 3 * 474 + 7 + 8);
 }
 
 TEST(ArchiveLayout, ChecksEachMenuAgainstItsScreen) {
@@ -233,7 +238,8 @@ TEST(ArchiveLayout, StoresArticlesTextsAndSectionedArticlesWithTheirTables) {
   EXPECT_EQ(entry2, (std::vector<uint8_t>{4, 'D', '1', '-', '2', 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 3}));
   EXPECT_EQ(entry8, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x12}));
 
-  EXPECT_EQ(issue.archive.size(), 22u * 160 + 480 + 160 + (30 + 40 + 50 + 224) * 160 + 4 + 8);
+  EXPECT_EQ(issue.archive.size(),
+            22u * 160 + 480 + 160 + (30 + 40 + 50 + 224) * 160 + 4 + 7 + 8);
 }
 
 TEST(ArchiveLayout, LeavesTheTablesOfNoArticleEmpty) {
@@ -351,6 +357,22 @@ TEST(ArchiveLayout, TheTestIssueHoldsWhatItsTestsLookFor) {
   EXPECT_EQ(first.find("KELPMARKER"), std::string::npos);
 }
 
+// What the comment on the test issue's [music] section promises the end-to-end tests.
+TEST(ArchiveLayout, TheTestIssueHasTwelveShortTunes) {
+  const auto folder =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "test_issue";
+  const BuiltIssue issue = BuildIssue(folder);
+  ASSERT_EQ(issue.tracks.size(), 12u);
+  for (size_t track = 0; track < 12; ++track) {
+    SCOPED_TRACE(track);
+    const tune_compiler::Tune& tune = issue.tracks[track];
+    EXPECT_EQ(tune.DisplayTitle(), track == 3
+                                       ? "Longest Title Tests (c) Tester"
+                                       : "Test Tune " + std::to_string(track) + " (c) Tester");
+    EXPECT_EQ((tune.image[0] & 0x40) != 0, track == 2 || track == 7);  // the slow timer
+  }
+}
+
 class IssueBuilderCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -436,6 +458,120 @@ TEST_F(IssueBuilderCommand, RefusesWithoutTouchingTheOutputs) {
   EXPECT_EQ(RunIssueBuilder({"only-one"}, usage), 2);
   EXPECT_NE(usage.str().find("usage: issue_builder ISSUE_DIR OUT_ARCHIVE OUT_SOURCE"),
             std::string::npos);
+}
+
+// A tune of `notes` rows, by Tester.
+std::string TestTune(const std::string& title, int notes) {
+  std::string text = "title = " + title +
+                     "\ncomposer = Tester\nspeed = 6\norder = 0\n"
+                     "instrument 1\nmodulator attack=15\ncarrier attack=15\npattern 0\n";
+  for (int row = 0; row < notes; ++row) text += std::to_string(row) + " | C-4 1\n";
+  return text;
+}
+
+std::string MusicSection() {
+  std::string text = "[music]\n";
+  for (int track = 0; track < 12; ++track) {
+    text += "track = tunes/t" + std::to_string(track) + ".tune\n";
+  }
+  return text;
+}
+
+TEST_F(IssueBuilderCommand, LaysTheTunesBackToBackLargestFirst) {
+  std::filesystem::create_directories(dir_ / "issue" / "tunes");
+  for (int track = 0; track < 12; ++track) {
+    Write("issue/tunes/t" + std::to_string(track) + ".tune",
+          TestTune("Tune " + std::to_string(track), track * 5 % 12 + 1));
+  }
+  Write("issue/issue.txt", RootSection({"exit"}) + MusicSection());
+  std::ostringstream errors;
+  ASSERT_EQ(Run(errors), 0) << errors.str();
+  const BuiltIssue issue = BuildIssue(dir_ / "issue");
+  ASSERT_EQ(issue.tracks.size(), 12u);
+  const std::string source = Read("out.cpp");
+
+  const size_t data_start = source.find("const uint8_t kTuneData[");
+  const size_t data_end = source.find("};", data_start);
+  ASSERT_NE(data_start, std::string::npos);
+  std::vector<uint8_t> data;
+  const std::string data_text = source.substr(data_start, data_end - data_start);
+  for (size_t at = data_text.find("0x"); at != std::string::npos;
+       at = data_text.find("0x", at + 1)) {
+    data.push_back(static_cast<uint8_t>(std::stoi(data_text.substr(at + 2, 2), nullptr, 16)));
+  }
+  size_t previous_size = SIZE_MAX;
+  std::vector<std::pair<size_t, size_t>> by_offset;  // offset, track
+  for (size_t track = 0; track < 12; ++track) {
+    SCOPED_TRACE(track);
+    const std::string entry = "    kTuneData + ";
+    const std::string comment = ",  // track " + std::to_string(track) + "\n";
+    const size_t end = source.find(comment);
+    ASSERT_NE(end, std::string::npos);
+    const size_t start = source.rfind(entry, end) + entry.size();
+    const size_t offset = std::stoul(source.substr(start, end - start));
+    const std::vector<uint8_t>& image = issue.tracks[track].image;
+    ASSERT_LE(offset + image.size(), data.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), data.begin() + static_cast<long>(offset)));
+    by_offset.emplace_back(offset, track);
+  }
+  std::sort(by_offset.begin(), by_offset.end());
+  size_t next = 0;
+  for (const auto& [offset, track] : by_offset) {
+    EXPECT_EQ(offset, next);  // back to back
+    EXPECT_LE(issue.tracks[track].image.size(), previous_size);
+    previous_size = issue.tracks[track].image.size();
+    next = offset + previous_size;
+  }
+  EXPECT_EQ(next, data.size());
+  EXPECT_NE(source.find("const uint8_t TuneTitles[kTrackCount][31] = {\n"
+                        "    {  // \"Tune 0 (c) Tester\"\n"
+                        "        0x11, 0x54, 0x75, 0x6E, 0x65, 0x20, 0x30, 0x20, 0x28, 0x63, "
+                        "0x29, 0x20,\n"),
+            std::string::npos);
+  EXPECT_NE(source.find("    {  // \"Tune 11 (c) Tester\"\n        0x12, "), std::string::npos);
+}
+
+TEST_F(IssueBuilderCommand, WithoutMusicEveryTrackIsEmpty) {
+  Write("issue/issue.txt", RootSection({"exit"}));
+  std::ostringstream errors;
+  ASSERT_EQ(Run(errors), 0) << errors.str();
+  const std::string source = Read("out.cpp");
+  EXPECT_NE(source.find("const uint8_t* const TuneImages[kTrackCount] = {};\n"
+                        "const uint8_t TuneTitles[kTrackCount][31] = {};\n"),
+            std::string::npos);
+}
+
+TEST_F(IssueBuilderCommand, RefusesATrackItCannotCompileNamingItsFile) {
+  std::filesystem::create_directories(dir_ / "issue" / "tunes");
+  for (int track = 0; track < 12; ++track) {
+    Write("issue/tunes/t" + std::to_string(track) + ".tune",
+          TestTune("Tune " + std::to_string(track), 1));
+  }
+  const std::string manifest = RootSection({"exit"}) + MusicSection();
+  const struct {
+    std::string tune;      // track 5's text
+    std::string manifest;  // instead of the usual one, when not empty
+    std::string message;
+  } cases[] = {
+      {TestTune("Tune 5", 1) + "1 | H-4\n", "", "tunes/t5.tune:10: channel 1: a note is"},
+      {TestTune("A Title Long Enough To Overflow", 1), "",
+       "tunes/t5.tune:1: \"A Title Long Enough To Overflow (c) Tester\" is 42 characters"},
+      {TestTune("Tune 5", 1), manifest + "track = tunes/t0.tune\n",
+       "issue.txt:25: [music] has 13 track lines"},
+      {TestTune("Tune 5", 1),
+       RootSection({"exit"}) + "[music]\n" +
+           std::regex_replace(MusicSection().substr(8), std::regex("tunes/t5"), "../t5"),
+       "issue.txt:31: \"../t5.tune\" must not leave the issue folder"},
+  };
+  for (const auto& c : cases) {
+    Write("issue/tunes/t5.tune", c.tune);
+    Write("issue/issue.txt", c.manifest.empty() ? manifest : c.manifest);
+    std::ostringstream errors;
+    EXPECT_EQ(Run(errors), 1);
+    EXPECT_NE(errors.str().find(c.message), std::string::npos)
+        << errors.str() << "wanted: " << c.message;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.cpp"));
+  }
 }
 
 }  // namespace

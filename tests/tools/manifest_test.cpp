@@ -177,5 +177,53 @@ TEST(Manifest, RefusesSectionTablesGivenTwiceOrMissing) {
   EXPECT_NO_THROW(ParseManifest(Join(lines), "issue.txt"));
 }
 
+// The [music] section: twelve tracks in order, wherever the section stands.
+std::vector<std::string> MusicLines(int tracks) {
+  std::vector<std::string> lines = {"[music]  # the tracks"};
+  for (int track = 0; track < tracks; ++track) {
+    lines.push_back("track = tunes//t" + std::to_string(track) + ".tune  # track " +
+                    std::to_string(track));
+  }
+  return lines;
+}
+
+TEST(Manifest, ReadsTheTwelveTracksOfMusic) {
+  EXPECT_TRUE(ParseManifest(Join(BaseLines()), "issue.txt").tracks.empty());
+  std::vector<std::string> lines = BaseLines();
+  const std::vector<std::string> music = MusicLines(12);
+  lines.insert(lines.begin() + 24, music.begin(), music.end());  // between the two menus
+  const Manifest manifest = ParseManifest(Join(lines), "issue.txt");
+  ASSERT_EQ(manifest.tracks.size(), 12u);
+  EXPECT_EQ(manifest.tracks[0].file, "tunes/t0.tune");
+  EXPECT_EQ(manifest.tracks[0].line, 26);
+  EXPECT_EQ(manifest.tracks[11].file, "tunes/t11.tune");
+  EXPECT_EQ(manifest.Menu("sub").items.size(), 3u);
+}
+
+TEST(Manifest, RefusesMusicOtherThanTwelveTracks) {
+  const struct {
+    std::vector<std::string> music;
+    std::string message;
+  } cases[] = {
+      {MusicLines(11), "issue.txt:34: [music] has 11 track lines; it needs 12, tracks 0 to 11"},
+      {MusicLines(13), "issue.txt:34: [music] has 13 track lines; it needs 12"},
+      {{"[music]", "tune = a.tune"}, "issue.txt:35: unknown key \"tune\" ([music] has track"},
+      {{"[music]", "track ="}, "issue.txt:35: track needs a file name"},
+      {{"[music]", "[music]"}, "issue.txt:35: [music] is already given on line 34"},
+      {{"[music tracks]"}, "issue.txt:34: expected a section header [menu NAME]"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = BaseLines();
+    lines.insert(lines.end(), c.music.begin(), c.music.end());
+    try {
+      ParseManifest(Join(lines), "issue.txt");
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const BuildError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u)
+          << error.what() << "\nwanted: " << c.message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace issue_builder

@@ -19,6 +19,8 @@ using skarnvale::MenuRecord;
 constexpr int kStatusLineCells = 78;
 // Article and plain text sources; their laid-out forms have their own, smaller limits.
 constexpr size_t kMaxContentFileSize = 1 << 20;
+// A tune's text: a tune of 32 full patterns is about 400 KB of text.
+constexpr size_t kMaxTuneFileSize = 1 << 20;
 
 static_assert(sizeof skarnvale::SectionTables == kSectionTableCount * kSectionTableBytes);
 
@@ -215,6 +217,9 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
       archive.Replace(record_offset.at(menu->name), bytes, ArchiveWriter::Form::kScrambled);
     }
   }
+  // The settings record, stored plain: the reader writes it back in place.
+  issue.layout_offsets[skarnvale::kLayoutSettingsRecord] =
+      archive.Append(manifest.settings, ArchiveWriter::Form::kPlain);
   issue.archive = archive.Finish();
   issue.layout_offsets[skarnvale::kLayoutArchiveLength] =
       static_cast<int32_t>(issue.archive.size());
@@ -244,7 +249,26 @@ BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) {
       }
     }
   }
-  return LayOutIssue(manifest, screens, contents);
+  BuiltIssue issue = LayOutIssue(manifest, screens, contents);
+  issue.tracks = CompileTracks(manifest, issue_dir);
+  return issue;
+}
+
+std::vector<tune_compiler::Tune> CompileTracks(const Manifest& manifest,
+                                               const std::filesystem::path& issue_dir) {
+  std::vector<tune_compiler::Tune> tunes;
+  for (const TrackSpec& track : manifest.tracks) {
+    const auto source = SourcePath(issue_dir, track.file, At(manifest.file, track.line));
+    const std::vector<uint8_t> bytes = ReadSourceFile(source, kMaxTuneFileSize);
+    try {
+      tunes.push_back(tune_compiler::CompileTune(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+          source.string()));
+    } catch (const tune_compiler::TuneError& error) {
+      throw BuildError(error.what());
+    }
+  }
+  return tunes;
 }
 
 }  // namespace issue_builder

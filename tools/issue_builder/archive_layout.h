@@ -14,6 +14,7 @@
 #include "issue_builder/manifest.h"
 #include "issue_builder/screen_source.h"
 #include "shell/archive_format.h"
+#include "tune_compiler/tune_source.h"
 
 namespace issue_builder {
 
@@ -64,6 +65,7 @@ struct BuiltIssue {
   std::array<uint8_t, skarnvale::kMenuRecordSize> root_record{};  // compiled in, not scrambled
   std::array<int32_t, skarnvale::kLayoutRoleCount> layout_offsets{};
   std::array<SectionTable, kSectionTableCount> section_tables{};  // tables 1..4; unused: zeros
+  std::vector<tune_compiler::Tune> tracks;  // the tunes of tracks 0..11; none without [music]
 };
 
 // Checks each menu against its screen (the status row is blank, the items are on the screen)
@@ -73,7 +75,11 @@ struct BuiltIssue {
 BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens,
                        const std::map<ContentKey, ItemContent>& contents = {});
 
-// Reads the issue folder, checks it and lays it out.
+// Compiles the tunes of the manifest's tracks; refuses a tune the player could not play.
+std::vector<tune_compiler::Tune> CompileTracks(const Manifest& manifest,
+                                               const std::filesystem::path& issue_dir);
+
+// Reads the issue folder, checks it and lays it out, and compiles its tunes.
 BuiltIssue BuildIssue(const std::filesystem::path& issue_dir);
 
 }  // namespace issue_builder

@@ -1,7 +1,11 @@
 #include "issue_builder/generated_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <numeric>
+#include <span>
+#include <vector>
 
 namespace issue_builder {
 namespace {
@@ -19,6 +23,57 @@ std::string CommentSafe(std::string_view text) {
   std::string safe;
   for (const char c : text) safe += c >= 0x20 && c < 0x7F ? c : '?';
   return safe;
+}
+
+void AppendBytes(std::string& out, std::span<const uint8_t> bytes, const char* indent) {
+  char text[24];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(text, sizeof text, "%s0x%02X,", i % 12 == 0 ? indent : " ", bytes[i]);
+    out += text;
+    if (i % 12 == 11 || i + 1 == bytes.size()) out += '\n';
+  }
+}
+
+// The tunes lie back to back in one array, largest first, so that their order has nothing to
+// do with the track numbers; the table of images points into it and the titles follow in track
+// order. Without music every image is null and every title empty.
+std::string TuneSource(const std::vector<tune_compiler::Tune>& tracks) {
+  if (tracks.empty()) {
+    return "const uint8_t* const TuneImages[kTrackCount] = {};\n"
+           "const uint8_t TuneTitles[kTrackCount][31] = {};\n";
+  }
+  std::vector<size_t> stored(tracks.size());
+  std::iota(stored.begin(), stored.end(), 0);
+  std::stable_sort(stored.begin(), stored.end(), [&](size_t a, size_t b) {
+    return tracks[a].image.size() > tracks[b].image.size();
+  });
+  std::vector<size_t> offset(tracks.size());
+  std::string data;
+  size_t size = 0;
+  for (const size_t track : stored) {
+    offset[track] = size;
+    size += tracks[track].image.size();
+    data += "    // track " + std::to_string(track) + "\n";
+    AppendBytes(data, tracks[track].image, "    ");
+  }
+  std::string out = "namespace {\nconst uint8_t kTuneData[" + std::to_string(size) + "] = {\n" +
+                    data +
+                    "};\n}  // namespace\n\nconst uint8_t* const TuneImages[kTrackCount] = {\n";
+  for (size_t track = 0; track < tracks.size(); ++track) {
+    out += "    kTuneData + " + std::to_string(offset[track]) + ",  // track " +
+           std::to_string(track) + "\n";
+  }
+  out += "};\n\nconst uint8_t TuneTitles[kTrackCount][31] = {\n";
+  for (size_t track = 0; track < tracks.size(); ++track) {
+    const std::string title = tracks[track].DisplayTitle();
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(title.size())};
+    bytes.insert(bytes.end(), title.begin(), title.end());
+    out += "    {  // \"" + CommentSafe(title) + "\"\n";
+    AppendBytes(out, bytes, "        ");
+    out += "    },\n";
+  }
+  out += "};\n";
+  return out;
 }
 
 }  // namespace
@@ -52,9 +107,9 @@ std::string GeneratedSource(const BuiltIssue& issue, std::string_view issue_dir)
     }
     out += "    },\n";
   }
-  // The issue's music comes with the tune compiler; until then no track has a tune.
-  out += "};\n\nconst uint8_t* const TuneImages[kTrackCount] = {};\n"
-         "const uint8_t TuneTitles[kTrackCount][31] = {};\n\n}  // namespace skarnvale\n";
+  out += "};\n\n";
+  out += TuneSource(issue.tracks);
+  out += "\n}  // namespace skarnvale\n";
   return out;
 }
 

@@ -10,7 +10,9 @@
 
 #include "issue_builder/build_error.h"
 #include "issue_builder/screen_source.h"
+#include "issue_builder/settings_section.h"
 #include "shell/archive_format.h"
+#include "shell/issue_data.h"
 
 namespace issue_builder {
 namespace {
@@ -291,6 +293,10 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
   Manifest manifest;
   manifest.file = file;
   std::optional<MenuParser> parser;
+  int music_line = 0;  // of the [music] header
+  bool in_music = false;
+  int settings_line = 0;  // of the [settings] header
+  std::optional<SettingsParser> settings;
   int line = 0;
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
@@ -303,10 +309,35 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
     const std::string place = At(file, line);
     if (content.front() == '[') {
       const auto words = Words(content.substr(1, content.size() - 1 - (content.back() == ']')));
+      settings.reset();
+      if (content.back() == ']' && words.size() == 1 && words[0] == kSettingsSectionName) {
+        if (settings_line != 0) {
+          Fail(place, "[settings] is already given on line " + std::to_string(settings_line));
+        }
+        if (parser) parser->Finish();
+        parser.reset();
+        in_music = false;
+        settings_line = line;
+        settings.emplace(manifest.file, manifest.settings);
+        continue;
+      }
+      if (content.back() == ']' && words.size() == 1 && words[0] == "music") {
+        if (music_line != 0) {
+          Fail(place, "[music] is already given on line " + std::to_string(music_line));
+        }
+        if (parser) parser->Finish();
+        parser.reset();
+        music_line = line;
+        in_music = true;
+        continue;
+      }
       if (content.back() != ']' || words.size() != 2 || words[0] != "menu" ||
           !IsMenuName(words[1])) {
-        Fail(place, "expected a section header [menu NAME] (NAME of letters, digits, _ and -)");
+        Fail(place,
+             "expected a section header [menu NAME] (NAME of letters, digits, _ and -), "
+             "[music] or [settings]");
       }
+      in_music = false;
       for (const MenuSpec& other : manifest.menus) {
         if (other.name == words[1]) {
           Fail(place, "menu \"" + other.name + "\" is already defined on line " +
@@ -322,10 +353,29 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
     }
     const size_t equals = content.find('=');
     if (equals == std::string_view::npos) Fail(place, "expected KEY = VALUE or [menu NAME]");
+    const std::string_view key = Trim(content.substr(0, equals));
+    const std::string_view value = Trim(content.substr(equals + 1));
+    if (settings) {
+      settings->Key(key, value, line);
+      continue;
+    }
+    if (in_music) {
+      if (key != "track") {
+        Fail(place, "unknown key \"" + std::string(key) + "\" ([music] has track lines)");
+      }
+      if (value.empty()) Fail(place, "track needs a file name");
+      manifest.tracks.push_back(TrackSpec{FileName(value), line});
+      continue;
+    }
     if (!parser) Fail(place, "a [menu NAME] header must come first");
-    parser->Key(Trim(content.substr(0, equals)), Trim(content.substr(equals + 1)), line);
+    parser->Key(key, value, line);
   }
   if (parser) parser->Finish();
+  if (music_line != 0 && manifest.tracks.size() != skarnvale::kTrackCount) {
+    Fail(At(file, music_line),
+         "[music] has " + std::to_string(manifest.tracks.size()) + " track lines; it needs " +
+             std::to_string(skarnvale::kTrackCount) + ", tracks 0 to 11 in order");
+  }
   CheckMenuTree(manifest);
   CheckSectionTables(manifest);
   return manifest;

@@ -13,11 +13,17 @@
 //   item = search
 //   item = exit
 //   ...
+//   [music]
+//   track = tunes/first.tune      # track 0
+//   ...                           # exactly 12 track lines, tracks 0 to 11 in order
+//   [settings]
+//   music = 10                    # the settings the issue starts with (settings_section.h)
 //
 // Parsing checks everything that does not need the screens and articles: the syntax, the
 // geometry's own limits, the number of items, the root menu's fixed geometry, that every
 // submenu is defined, that every menu is reached from the root, and that the section tables
-// are given out once each (all four when there is a search item).
+// are given out once each (all four when there is a search item), and that a [music] section
+// names the twelve tracks.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sound/settings_record.h"
 
 namespace issue_builder {
 
@@ -70,9 +78,16 @@ struct MenuSpec {
   std::vector<ItemSpec> items;
 };
 
+struct TrackSpec {
+  std::string file;  // the tune's text, relative to the issue folder
+  int line = 0;
+};
+
 struct Manifest {
-  std::string file;             // the manifest's path, for messages
-  std::vector<MenuSpec> menus;  // in the order of the file
+  std::string file;               // the manifest's path, for messages
+  std::vector<MenuSpec> menus;    // in the order of the file
+  std::vector<TrackSpec> tracks;  // [music]: tracks 0..11 in order; none without it
+  skarnvale::SettingsRecord settings = skarnvale::kSettingsDefault;  // [settings]
 
   const MenuSpec& Menu(std::string_view name) const;  // a defined menu
   const MenuSpec& Root() const { return Menu(kRootMenuName); }
