@@ -68,7 +68,7 @@ TEST(TuneCompiler, CompilesASmallTuneToExactBytes) {
 
   const std::vector<uint8_t> file = TuneFile(tune);
   ASSERT_EQ(file.size(), tune.image.size() + 17);
-  EXPECT_EQ(std::string(file.begin(), file.begin() + 16), "RAD by REALiTY!!");
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 16), "Skarnvale tune  ");
   EXPECT_EQ(file[16], 0x10);
   EXPECT_TRUE(std::equal(tune.image.begin(), tune.image.end(), file.begin() + 17));
 }

@@ -22,7 +22,9 @@ constexpr uint8_t kDescriptionFlag = 0x80;
 constexpr uint8_t kKeyOffNote = 15;
 constexpr uint8_t kLastFlag = 0x80;  // last stored line of a pattern, last entry of a line
 
-constexpr char kSignature[] = "RAD by REALiTY!!";
+// The file's 16-byte signature field. The program never reads it (it keeps the tune without
+// the first 17 bytes); the compiler writes a plain label of its own there.
+constexpr char kSignature[] = "Skarnvale tune  ";
 constexpr uint8_t kVersion = 0x10;
 static_assert(sizeof kSignature - 1 + 1 == kFileHeaderSize);
 
