@@ -44,6 +44,7 @@ test: unit-test asan-test
 bench: build
 	./$(BUILD)/bench/platform_bench
 	./$(BUILD)/bench/reader_bench
+	./$(BUILD)/bench/sound_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
