@@ -97,6 +97,28 @@ void RenderMode13(uint8_t* out) {
   for (size_t i = 0; i < 320 * 200; ++i) out[i] = mem[(start + i) & 0xFFFF];
 }
 
+// The byte offset in text memory of the cell at `column` of the display's `row` (0-based;
+// row 0 is the row whose scan lines are at the top of the display).
+size_t DisplayedCell(int row, int column) {
+  const int rowWords = CrtcRegister(0x13) * 2;
+  const int firstRow = PresetRowScan() / CellHeight();
+  uint16_t address = static_cast<uint16_t>(StartAddress() + (firstRow + row) * rowWords + column);
+  return (static_cast<size_t>(address) * 2) % kTextMemorySize;
+}
+
+// A visible cursor, or a visible cell with the blink bit while blinking is enabled.
+bool SomethingBlinks() {
+  if (!(CrtcRegister(0x0A) & 0x20)) return true;
+  if (!(AttributeRegister(0x10) & 0x08)) return false;
+  const uint8_t* mem = TextMemory();
+  for (int row = 0; row <= 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      if (mem[DisplayedCell(row, column) + 1] & 0x80) return true;
+    }
+  }
+  return false;
+}
+
 // What the display shows besides memory: registers, colour table, phases, the mouse cursor.
 struct VisibleState {
   bool graphics;
@@ -166,7 +188,8 @@ bool DisplayChanged() {
   s.dac = DacPalette();
   for (uint8_t i = 0; i < 21; ++i) s.attr[i] = AttributeRegister(i);
   for (uint8_t i = 0; i < 25; ++i) s.crtc[i] = CrtcRegister(i);
-  s.phase = !s.graphics && BlinkPhaseOn();
+  // The blink phase matters only while something on screen blinks: a cursor or a cell.
+  s.phase = !s.graphics && SomethingBlinks() && BlinkPhaseOn();
   s.mouseShown = !s.graphics && mouse::CursorShown();
   s.mouseX = s.mouseShown ? mouse::X() : 0;
   s.mouseY = s.mouseShown ? mouse::Y() : 0;
@@ -232,15 +255,10 @@ void ScaleSharp(const uint32_t* src, int srcWidth, int srcHeight, uint32_t* dst,
 std::string VisibleTextScreen() {
   std::string out;
   const uint8_t* mem = TextMemory();
-  const int rowWords = CrtcRegister(0x13) * 2;
-  const int firstRow = PresetRowScan() / CellHeight();
   for (int row = 0; row < 25; ++row) {
-    std::string line;
     for (int column = 0; column < 80; ++column) {
-      uint16_t address = static_cast<uint16_t>(StartAddress() + (firstRow + row) * rowWords + column);
-      AppendUtf8(line, Cp437ToUnicode(mem[(static_cast<size_t>(address) * 2) % kTextMemorySize]));
+      AppendUtf8(out, Cp437ToUnicode(mem[DisplayedCell(row, column)]));
     }
-    out += line;
     out += '\n';
   }
   return out;

@@ -202,6 +202,23 @@ TEST_F(VgaTest, DisplayChangedOnlyWhenSomethingVisibleChanged) {
   Out16(0x3D4, 0x0308);  // preset row scan
   EXPECT_TRUE(DisplayChanged());
   EXPECT_FALSE(DisplayChanged());
+
+  // The blink phase changes the picture only while something blinks.
+  auto afterPhaseChange = [] {
+    uint64_t frame = FrameCounter();
+    while (FrameCounter() < (frame / 16 + 1) * 16) Idle();
+    return DisplayChanged();
+  };
+  BiosSetCursorShape(0x2000);
+  DisplayChanged();
+  EXPECT_FALSE(afterPhaseChange());
+  TextMemory()[201] = 0x87;  // a blinking cell
+  DisplayChanged();
+  EXPECT_TRUE(afterPhaseChange());
+  TextMemory()[201] = 0x07;
+  BiosSetCursorShape(0x0D0E);
+  DisplayChanged();
+  EXPECT_TRUE(afterPhaseChange());
 }
 
 TEST_F(VgaTest, Mode13hShowsLinearMemoryAndBiosCharactersIn8x8Cells) {

@@ -23,7 +23,7 @@ namespace platform {
 namespace {
 
 constexpr Time kLongestCatchUp = 250 * kMillisecond;
-constexpr Time kPumpInterval = kMillisecond;
+constexpr Time kPumpInterval = 4 * kMillisecond;
 constexpr Time kShortestSleep = kMillisecond;
 constexpr size_t kAudioLatencyFrames = audio::kSampleRate / 10;  // at most 100 ms queued
 constexpr size_t kAudioMarginFrames = audio::kSampleRate * 40 / 1000;  // played 40 ms behind
@@ -168,10 +168,13 @@ class SdlHost : public Host {
     Pump();
     for (;;) {
       Time wall = WallTime();
-      if (until - wall < kShortestSleep || inputArrived_) {
+      if (inputArrived_) {  // input ends the wait at the moment it came
         inputArrived_ = false;
         return std::clamp(wall, now, until);
       }
+      // Less than a sleep's worth to go: run ahead of the wall clock by that little, rather
+      // than spinning until it gets there; the next longer wait gives it back.
+      if (until - wall < kShortestSleep) return until;
       int ms = static_cast<int>((until - wall) / kMillisecond);
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, ms)) {
