@@ -112,6 +112,18 @@ grep -q "Thank you" stdout.txt && fail "help printed the farewell"
 printf 'wait 1.5\nexpect "TEST MENU FIVE-THREE"\nend\n' > script.txt
 SKARNVALE_SCRIPT=script.txt expect_status 124 "$MAGAZINE_TEST" ? /x -800 hello
 
+# SIGTERM and SIGINT end the magazine through its exit path, as a reader leaving would.
+for signal in TERM INT; do
+  SKARNVALE_TIMEOUT=1000000 "$MAGAZINE_TEST" > stdout.txt 2> stderr.txt &
+  pid=$!
+  sleep 0.5
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 0 ] || fail "SIG$signal ended the magazine with $status"
+  stdout_is "$FAREWELL"
+done
+
 # The archive is found from the end of the file: bytes inserted before it change nothing,
 # bytes appended after it end the program at its first read.
 archive="$(dirname "$MAGAZINE_TEST")/generated/$(basename "$MAGAZINE_TEST")/archive.bin"
