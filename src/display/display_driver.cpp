@@ -128,6 +128,10 @@ void WaitHorizontalRetrace() {
   }
 }
 
+uint8_t* TextCell(int column, int row) {
+  return platform::TextMemory() + ((row - 1) * 80 + (column - 1)) * 2;
+}
+
 void SetDisplayStart(int row, int scanLine) {
   WaitHorizontalRetrace();
   auto start = static_cast<uint16_t>(row * 80);

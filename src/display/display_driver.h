@@ -28,6 +28,9 @@ void WaitVerticalRetrace();
 void WaitHorizontalRetrace();
 // The display begins with scan line `scanLine` of the text page's row `row` (0-based).
 void SetDisplayStart(int row, int scanLine);
+// The character byte (the attribute follows it) of the text page's cell at `column` 1..80,
+// `row` 1..200.
+uint8_t* TextCell(int column, int row);
 
 void LoadPalette();
 void BlankPalette();

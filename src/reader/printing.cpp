@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/display_driver.h"
 #include "platform/dos.h"
 #include "platform/keyboard.h"
 #include "platform/vga.h"
@@ -24,7 +25,7 @@ constexpr int kRunErrorHeapOverflow = 203;
 // holding `text` in `textAttr` between two vertical lines.
 void DrawBox(int column, int row, int width, const std::string& text, uint8_t textAttr) {
   auto put = [](int c, int r, uint8_t ch, uint8_t attr) {
-    uint8_t* cell = platform::TextMemory() + ((r - 1) * 80 + (c - 1)) * 2;
+    uint8_t* cell = TextCell(c, r);
     cell[0] = ch;
     cell[1] = attr;
   };

@@ -33,10 +33,6 @@ namespace {
 constexpr uint8_t kHighlight = 0x4F;
 constexpr int kIdleSoundTicks = 250;  // 5 s at 50 Hz
 
-uint8_t* Cell(int column, int row) {
-  return platform::TextMemory() + ((row - 1) * 80 + (column - 1)) * 2;
-}
-
 // The key the loop acts on: a character, or 0 and an extended code.
 struct Key {
   uint8_t character = 0;
@@ -321,14 +317,14 @@ void ExpandToCells(uint8_t* block, uint32_t n, uint8_t attribute) {
 // Cells outside the 80x25 screen are left alone.
 void SetAttribute(int column, int row, int n, uint8_t attribute) {
   for (int c = column; c < column + n; ++c) {
-    if (c >= 1 && c <= 80 && row >= 1 && row <= 25) Cell(c, row)[1] = attribute;
+    if (c >= 1 && c <= 80 && row >= 1 && row <= 25) TextCell(c, row)[1] = attribute;
   }
 }
 
 void HighlightCells(int column, int row, int n, uint8_t attribute) {
   for (int c = column; c < column + n; ++c) {
     if (c < 1 || c > 80 || row < 1 || row > 25) continue;
-    uint8_t* cell = Cell(c, row);
+    uint8_t* cell = TextCell(c, row);
     cell[0] = UpperCase(cell[0]);
     cell[1] = attribute;
   }

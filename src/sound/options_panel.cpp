@@ -37,18 +37,14 @@ constexpr uint16_t kMaxBrightness = 15;
 constexpr int kItemChangeEffect = 5;
 constexpr int kSoundLevelEffect = 8;
 
-uint8_t* Cell(int column, int row) {
-  return platform::TextMemory() + ((row - 1) * 80 + (column - 1)) * 2;
-}
-
 void SetAttributes(int firstColumn, int lastColumn, int row, uint8_t attribute) {
-  for (int c = firstColumn; c <= lastColumn; ++c) Cell(c, row)[1] = attribute;
+  for (int c = firstColumn; c <= lastColumn; ++c) TextCell(c, row)[1] = attribute;
 }
 
 // Cell k (1..width) of the field shows a full block when k <= level, else a dot.
 void DrawLevel(Field field, int row, int level) {
   for (int k = 1; k <= field.width; ++k) {
-    Cell(field.column + k - 1, row)[0] = k <= level ? kFullBlock : kDot;
+    TextCell(field.column + k - 1, row)[0] = k <= level ? kFullBlock : kDot;
   }
 }
 
@@ -57,7 +53,7 @@ void DrawSwitch(Field field, int row, bool on) {
   const char* text = on ? "off/ON" : "OFF/on";
   for (int k = 0; k < field.width; ++k) {
     const bool chosen = on ? k >= 4 : k < 3;
-    uint8_t* cell = Cell(field.column + k, row);
+    uint8_t* cell = TextCell(field.column + k, row);
     cell[0] = static_cast<uint8_t>(text[k]);
     cell[1] = chosen ? kValueChosen : kValue;
   }
@@ -66,14 +62,14 @@ void DrawSwitch(Field field, int row, bool on) {
 // A name centred in a field of dots.
 void DrawName(Field field, int row, std::string_view name) {
   for (int k = 0; k < field.width; ++k) {
-    uint8_t* cell = Cell(field.column + k, row);
+    uint8_t* cell = TextCell(field.column + k, row);
     cell[0] = kDot;
     cell[1] = kGreyed;
   }
   const int length = std::min(static_cast<int>(name.size()), field.width);
   const int first = field.column + ((field.width - length) >> 1);
   for (int i = 0; i < length; ++i) {
-    uint8_t* cell = Cell(first + i, row);
+    uint8_t* cell = TextCell(first + i, row);
     cell[0] = static_cast<uint8_t>(name[static_cast<size_t>(i)]);
     cell[1] = kValue;
   }
@@ -135,7 +131,7 @@ class Panel {
 
   static void Grey(int item, int lastColumn) {
     const int row = ItemRow(item);
-    Cell(kDigitColumn, row)[1] = kGreyed;
+    TextCell(kDigitColumn, row)[1] = kGreyed;
     SetAttributes(kLabelColumn, lastColumn, row, kGreyed);
   }
 
