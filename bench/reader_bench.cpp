@@ -9,17 +9,9 @@
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "reader/article_viewer.h"
-#include "shell/issue_data.h"
 #include "shell/startup.h"
 
 namespace skarnvale {
-
-// The viewer needs no issue here; the menus it links with want the compiled-in tables.
-const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
-const int32_t LayoutOffsets[kLayoutRoleCount] = {};
-const uint8_t SectionTables[4][120] = {};
-const uint8_t* const TuneImages[kTrackCount] = {};
-const uint8_t TuneTitles[kTrackCount][31] = {};
 
 namespace {
 

@@ -9,17 +9,9 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "shell/issue_data.h"
 #include "sound/tune_player.h"
 
 namespace skarnvale {
-
-// The player needs no issue here; the music control it links with wants the compiled-in tables.
-const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
-const int32_t LayoutOffsets[kLayoutRoleCount] = {};
-const uint8_t SectionTables[4][120] = {};
-const uint8_t* const TuneImages[kTrackCount] = {};
-const uint8_t TuneTitles[kTrackCount][31] = {};
 
 namespace {
 

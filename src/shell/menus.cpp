@@ -129,18 +129,9 @@ class MenuLoop {
         TickCount = 0;
         idleSoundPlayed_ = true;
       }
-      if (CursorWanted || MouseSupport) {
-        ShowMouseCursor();
-        CursorWanted = false;
-      }
-      bool faded = false;
-      if (lastApplied_ < 64) {
-        lastApplied_ = FadeLevel;
-        ApplyFadeLevel(lastApplied_);
-        faded = true;
-      }
+      bool waited = WaitingLoopPass(lastApplied_);
       if (platform::KeyPressed() || LeftClick || RightClick || AutoOpenFirst) break;
-      if (!faded) platform::Idle();
+      if (!waited) platform::Idle();
     }
     HideMouseCursor();
     Key key;
@@ -305,6 +296,17 @@ void HighlightItem(const MenuRecord& record, int item) {
     HighlightCells(record.RightColumn, record.TopRow + item - record.LeftCount - 1,
                    record.RightWidth, kHighlight);
   }
+}
+
+bool WaitingLoopPass(uint8_t& lastAppliedLevel) {
+  if (CursorWanted || MouseSupport) {
+    ShowMouseCursor();
+    CursorWanted = false;
+  }
+  if (lastAppliedLevel >= 64) return false;
+  lastAppliedLevel = FadeLevel;
+  ApplyFadeLevel(lastAppliedLevel);
+  return true;
 }
 
 void ExpandToCells(uint8_t* block, uint32_t n, uint8_t attribute) {

@@ -23,6 +23,11 @@ int NavigateMenu(const MenuRecord& record, int cur, uint8_t character, uint8_t e
 int MouseSelectItem(const MenuRecord& record);
 void HighlightItem(const MenuRecord& record, int item);
 
+// One pass of a loop that waits for a key or a click (menus, options panel): the mouse
+// cursor is shown when wanted, and a fade-in under way is carried on from `lastAppliedLevel`.
+// True when the pass has already waited (for a retrace) and the loop need not idle.
+bool WaitingLoopPass(uint8_t& lastAppliedLevel);
+
 void ExpandToCells(uint8_t* block, uint32_t n, uint8_t attribute);
 void SetAttribute(int column, int row, int n, uint8_t attribute);
 void HighlightCells(int column, int row, int n, uint8_t attribute);

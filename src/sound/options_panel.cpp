@@ -12,6 +12,7 @@
 #include "platform/vga.h"
 #include "reader/printing.h"
 #include "shell/keys.h"
+#include "shell/menus.h"
 #include "sound/music_control.h"
 #include "sound/panel_layout.h"
 #include "sound/settings.h"
@@ -168,18 +169,9 @@ class Panel {
   Key WaitForKey() {
     for (;;) {
       if (CurrentTrack != shownTrack_) DrawNowPlaying();
-      if (MouseSupport || CursorWanted) {
-        ShowMouseCursor();
-        CursorWanted = false;
-      }
-      bool faded = false;
-      if (lastApplied_ < 64) {
-        lastApplied_ = FadeLevel;
-        ApplyFadeLevel(lastApplied_);
-        faded = true;
-      }
+      bool waited = WaitingLoopPass(lastApplied_);
       if (platform::KeyPressed() || LeftClick || RightClick) break;
-      if (!faded) platform::Idle();
+      if (!waited) platform::Idle();
     }
     HideMouseCursor();
     Key key;

@@ -13,6 +13,7 @@
 #include "issue_builder/settings_section.h"
 #include "shell/archive_format.h"
 #include "shell/issue_data.h"
+#include "source_text.h"
 
 namespace issue_builder {
 namespace {
@@ -20,22 +21,8 @@ namespace {
 constexpr size_t kMaxManifestSize = 1 << 20;
 using skarnvale::kMaxMenuItems;
 
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-std::vector<std::string_view> Words(std::string_view s) {
-  std::vector<std::string_view> words;
-  size_t at = 0;
-  while ((at = s.find_first_not_of(" \t", at)) != std::string_view::npos) {
-    const size_t end = std::min(s.find_first_of(" \t", at), s.size());
-    words.push_back(s.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
+using source_text::Trim;
+using source_text::Words;
 
 bool IsMenuName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include "source_text.h"
 
 namespace tune_compiler {
 namespace {
@@ -32,22 +33,8 @@ static_assert(sizeof kSignature - 1 + 1 == kFileHeaderSize);
   throw TuneError(place + ": " + problem);
 }
 
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-std::vector<std::string_view> Words(std::string_view s) {
-  std::vector<std::string_view> words;
-  size_t at = 0;
-  while ((at = s.find_first_not_of(" \t", at)) != std::string_view::npos) {
-    const size_t end = std::min(s.find_first_of(" \t", at), s.size());
-    words.push_back(s.substr(at, end - at));
-    at = end;
-  }
-  return words;
-}
+using source_text::Trim;
+using source_text::Words;
 
 // A `#` starts a comment at the start of a line or after a blank; in "C#4" it is a sharp.
 std::string_view WithoutComment(std::string_view line) {

@@ -1,0 +1,13 @@
+// The benchmarks of the magazine's code need no issue, but the code they link with wants an
+// issue's compiled-in tables: empty ones.
+#include "shell/issue_data.h"
+
+namespace skarnvale {
+
+const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
+const int32_t LayoutOffsets[kLayoutRoleCount] = {};
+const uint8_t SectionTables[4][120] = {};
+const uint8_t* const TuneImages[kTrackCount] = {};
+const uint8_t TuneTitles[kTrackCount][31] = {};
+
+}  // namespace skarnvale
