@@ -19,7 +19,6 @@ using namespace platform;
 void BM_IdleVirtualSecond(benchmark::State& state) {
   std::unique_ptr<Host> host = MakeHeadlessHost("", 1e9);
   Boot(MachineConfig{}, host.get());
-  host->Start();
   for (auto _ : state) {
     Time end = Now() + kSecond;
     while (Now() < end) Idle();

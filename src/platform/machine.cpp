@@ -35,6 +35,9 @@ struct Machine {
   Host* host = nullptr;
   Time now = 0;
   std::vector<Event> events;
+  // No armed event is due before this (a bound that arming lowers and a full look renews), so
+  // that the many platform calls between two events need not look at every event.
+  Time earliest = INT64_MAX;
   std::array<InterruptHandler, 256> vectors{};
   bool interruptsEnabled = true;
   int interruptDepth = 0;
@@ -64,12 +67,18 @@ void UnclaimedIrq() {
 void AdvanceTo(Time target) {
   Machine& m = M();
   m.advancing = true;
-  for (;;) {
+  while (target >= m.earliest) {
     Event* due = nullptr;
+    Time earliest = INT64_MAX;
     for (Event& e : m.events) {
-      if (e.armed && e.when <= target && (!due || e.when < due->when)) due = &e;
+      if (!e.armed) continue;
+      earliest = std::min(earliest, e.when);
+      if (e.when <= target && (!due || e.when < due->when)) due = &e;
     }
-    if (!due) break;
+    if (!due) {
+      m.earliest = earliest;
+      break;
+    }
     m.now = std::max(m.now, due->when);
     due->armed = false;
     due->fire();
@@ -165,6 +174,7 @@ void Boot(const MachineConfig& cfg, Host* host) {
   m.host = nullptr;  // attached when every device is in place
   m.now = 0;
   m.events.clear();
+  m.earliest = INT64_MAX;
   m.vectors.fill(&Unhandled);
   for (int v = 0x08; v <= 0x0F; ++v) m.vectors[static_cast<size_t>(v)] = &UnclaimedIrq;
   for (int v = 0x70; v <= 0x77; ++v) m.vectors[static_cast<size_t>(v)] = &UnclaimedIrq;
@@ -186,6 +196,7 @@ void Boot(const MachineConfig& cfg, Host* host) {
   ResetOpl(cfg.opl);
   console::ResetConsole();
   m.host = host;
+  if (host) host->Attach();
 }
 
 const MachineConfig& Config() { return M().config; }
@@ -202,6 +213,7 @@ void ArmEvent(EventSlot slot, Time when) {
   Event& e = M().events.at(static_cast<size_t>(slot));
   e.when = when;
   e.armed = true;
+  M().earliest = std::min(M().earliest, when);
 }
 
 void DisarmEvent(EventSlot slot) { M().events.at(static_cast<size_t>(slot)).armed = false; }

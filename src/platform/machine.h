@@ -43,8 +43,9 @@ struct MachineConfig {
 // Parses "xms=156,vga=0,..." onto cfg. Returns false and names the bad entry in *error.
 bool ParseMachineConfig(const std::string& text, MachineConfig& cfg, std::string* error);
 
-// Switches the machine on: resets every device, the clock, the vectors and memory.
-// The host may be null (unit tests): time then moves only through platform calls.
+// Switches the machine on: resets every device, the clock, the vectors and memory, and then
+// lets the host attach itself (Host::Attach). The host may be null (unit tests): time then
+// moves only through platform calls.
 void Boot(const MachineConfig& cfg, Host* host);
 const MachineConfig& Config();
 // The processor is a 386 or better (the flags test a program makes at start-up).

@@ -20,17 +20,28 @@ constexpr int64_t kMickeysPer8X = 8, kMickeysPer8Y = 16;
 
 constexpr uint16_t kMoved = 0x01;
 
-// What the mouse reports to the driver, one interrupt each.
+// A PS/2 mouse reports at most 100 times a second; the driver sees one report per interrupt.
+// A press and a release that the host hands over at the same moment therefore reach the
+// program 10 ms apart, and whatever waits for a click sees it.
+constexpr Time kReportInterval = 10 * kMillisecond;
+
+// What the mouse reports to the driver, one interrupt each: motion (mickeys, and where the
+// host's pointer now is, when it knows), or one button going down or up.
 struct Packet {
-  enum class Kind { kMotion, kMoveTo, kButton } kind;
-  int64_t dx = 0, dy = 0;  // kMotion: mickeys; kMoveTo: the position
-  int button = 0;          // kButton
+  enum class Kind { kMotion, kButton } kind;
+  int64_t dx = 0, dy = 0;  // kMotion: mickeys
+  bool placed = false;     // kMotion: the position below replaces the one the mickeys give
+  int64_t x = 0, y = 0;
+  int button = 0;  // kButton
   bool down = false;
 };
 
 struct Driver {
   bool present = false;
   std::deque<Packet> packets;  // waiting for the driver's interrupt
+  EventSlot report = -1;       // the mouse's next report
+  Time lastReport = 0;
+  bool reported = false;       // a report was ever made
   int x = 320, y = 100;
   int64_t remainderX = 0, remainderY = 0;  // mickeys * 8 not yet turned into units
   uint16_t rawX = 0, rawY = 0;             // motion counters, wrapping
@@ -60,17 +71,19 @@ void Place(int64_t x, int64_t y) {
 // Applies a packet to the driver's state; returns the event bits it gives.
 uint16_t Apply(const Packet& p) {
   switch (p.kind) {
-    case Packet::Kind::kMotion:
-      if (p.dx == 0 && p.dy == 0) return 0;
+    case Packet::Kind::kMotion: {
+      int oldX = driver.x, oldY = driver.y;
+      bool counted = p.dx != 0 || p.dy != 0;
       driver.rawX = static_cast<uint16_t>(driver.rawX + static_cast<uint16_t>(p.dx));
       driver.rawY = static_cast<uint16_t>(driver.rawY + static_cast<uint16_t>(p.dy));
-      Place(driver.x + Units(p.dx, kMickeysPer8X, driver.remainderX),
-            driver.y + Units(p.dy, kMickeysPer8Y, driver.remainderY));
-      return kMoved;
-    case Packet::Kind::kMoveTo: {
-      int oldX = driver.x, oldY = driver.y;
-      Place(p.dx, p.dy);
-      return driver.x != oldX || driver.y != oldY ? kMoved : 0;
+      int64_t ux = Units(p.dx, kMickeysPer8X, driver.remainderX);
+      int64_t uy = Units(p.dy, kMickeysPer8Y, driver.remainderY);
+      if (p.placed) {
+        Place(p.x, p.y);
+      } else {
+        Place(driver.x + ux, driver.y + uy);
+      }
+      return counted || driver.x != oldX || driver.y != oldY ? kMoved : 0;
     }
     case Packet::Kind::kButton: {
       auto bit = static_cast<uint16_t>(1u << p.button);
@@ -89,6 +102,19 @@ uint16_t Apply(const Packet& p) {
   return 0;
 }
 
+// The mouse sends its next report now, or when its report interval has passed.
+void ScheduleReport() {
+  if (driver.packets.empty() || EventArmed(driver.report)) return;
+  Time due = driver.reported ? driver.lastReport + kReportInterval : Now();
+  ArmEvent(driver.report, std::max(due, Now()));
+}
+
+void Report() {
+  driver.lastReport = Now();
+  driver.reported = true;
+  RaiseIrq(kMouseIrq);
+}
+
 // The driver's interrupt handler: one packet per interrupt, then the program's handler.
 void DriverInterrupt() {
   uint16_t events = 0;
@@ -103,21 +129,26 @@ void DriverInterrupt() {
     driver.handler(wanted, driver.buttons, Reported(driver.x), Reported(driver.y),
                    static_cast<int16_t>(driver.rawX), static_cast<int16_t>(driver.rawY));
   }
-  if (!driver.packets.empty()) RaiseIrq(kMouseIrq);
+  ScheduleReport();
 }
 
 void Queue(const Packet& p) {
   if (!driver.present) return;
-  // Motion that the driver has not seen yet travels in one packet, as a mouse sums it.
+  // Motion that the driver has not seen yet travels in one report, as a mouse sums it.
   if (p.kind == Packet::Kind::kMotion && !driver.packets.empty() &&
       driver.packets.back().kind == Packet::Kind::kMotion) {
     Packet& last = driver.packets.back();
     last.dx = std::clamp<int64_t>(last.dx + p.dx, INT32_MIN, INT32_MAX);
     last.dy = std::clamp<int64_t>(last.dy + p.dy, INT32_MIN, INT32_MAX);
+    if (p.placed) {
+      last.placed = true;
+      last.x = p.x;
+      last.y = p.y;
+    }
     return;
   }
   driver.packets.push_back(p);
-  RaiseIrq(kMouseIrq);
+  ScheduleReport();
 }
 
 // What functions 00h and 21h both reset: the cursor hidden in the middle, no handler, no
@@ -191,19 +222,32 @@ int16_t Y() { return driver.present ? Reported(driver.y) : 0; }
 bool CursorShown() { return driver.present && driver.cursor == 0; }
 
 void HostMotion(int dxMickeys, int dyMickeys) {
-  Queue({Packet::Kind::kMotion, dxMickeys, dyMickeys});
+  Packet p{Packet::Kind::kMotion};
+  p.dx = dxMickeys;
+  p.dy = dyMickeys;
+  Queue(p);
 }
 
-void HostMoveTo(int16_t x, int16_t y) { Queue({Packet::Kind::kMoveTo, x, y}); }
+void HostMoveTo(int16_t x, int16_t y) {
+  Packet p{Packet::Kind::kMotion};
+  p.placed = true;
+  p.x = x;
+  p.y = y;
+  Queue(p);
+}
 
 void HostButton(int button, bool down) {
   if (button < 0 || button >= kButtons) return;
-  Queue({Packet::Kind::kButton, 0, 0, button, down});
+  Packet p{Packet::Kind::kButton};
+  p.button = button;
+  p.down = down;
+  Queue(p);
 }
 
 void ResetMouse(bool present) {
   driver = Driver{};
   driver.present = present;
+  driver.report = RegisterEvent("mouse report", Report);
   if (present) SetVector(kMouseVector, DriverInterrupt);
 }
 

@@ -135,6 +135,7 @@ void WriteRegister(uint8_t reg, uint8_t value) {
     default:
       break;
   }
+  auto lock = audio::LockSources();
   if (now - opl.renderedTo > kRenderLagLimit) {
     ApplyPending();
     opl.chip->write(reg, value);

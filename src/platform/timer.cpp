@@ -211,6 +211,7 @@ void PicRaise(int irq) {
 }
 
 void DeliverPendingInterrupts() {
+  if ((pics[0].irr | pics[1].irr) == 0) return;  // nothing requested: the common case
   while (DeliveryAllowed()) {
     int irq = NextIrq();
     if (irq < 0) return;

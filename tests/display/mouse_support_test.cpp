@@ -34,8 +34,8 @@ class MouseSupportTest : public ::testing::Test {
     platform::Boot(cfg, nullptr);
     ResetMouseSupport();
   }
-  // The driver's interrupts run inside platform calls.
-  static void Deliver() { platform::Service(); }
+  // The driver's interrupts run inside platform calls; the mouse reports every 10 ms.
+  static void Deliver() { platform::Delay(50); }
 };
 
 TEST_F(MouseSupportTest, InitMouseInstallsTheHandlerWithTheCursorHiddenAndWanted) {

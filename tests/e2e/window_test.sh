@@ -40,11 +40,49 @@ status=$?
 shot=$(ls demo/skarnvale-*.png 2>/dev/null | head -1)
 [ -n "$shot" ] && [ "$(png_size "$shot")" = 960x720 ] || fail "F12 wrote no 960x720 screenshot"
 
-# The magazine: the editorial opens by itself, F12 takes its picture, Esc goes back to the
-# root menu and Esc again leaves through the farewell lines.
-in_window magazine "$MAGAZINE" 3 F12 1 Escape 1.5 Escape
+# The magazine in a window with real sound (a private sound server, its monitor recorded):
+#   a key ends the intro, another the title picture, and the editorial opens by itself; full screen on and off leaves it where it was (two F12
+#   screenshots alike); Esc to the root menu; a click whose press and release come together
+#   opens the item under the pointer; SIGTERM ends the program through its exit path with 0.
+cell() { echo $(( ($1 * 12) - 6 )) $(( ($2 * 288 - 144) / 10 )); }  # a text cell's middle
+mkdir -p magazine
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$(dirname "$0")/window_session.sh" \
+  "$MAGAZINE" "$WORK/magazine" "$SOUND_CHECK" 30 \
+  1.5 space 2 space 3 move $(cell 40 12) 0.5 F12 1.2 F11 1 F11 1 F12 1.2 Escape 1.5 \
+  move $(cell 15 14) 0.5 F12 1.2 click $(cell 15 14) 1.5 F12 1.2 Escape 1.5 term
 status=$?
-[ "$status" = 0 ] || fail "the magazine's window run ended with $status: $(cat magazine/program.out)"
+cd "$WORK" || exit 1
+[ "$status" = 0 ] || fail "the window session did not run ($status)"
+[ "$(cat magazine/status 2>/dev/null)" = 0 ] ||
+  fail "SIGTERM ended the magazine with $(cat magazine/status 2>/dev/null): $(cat magazine/program.out)"
 grep -q "Thank you for your interest in Skarnvale." magazine/program.out || fail "no farewell"
-ls magazine/skarnvale-*.png >/dev/null 2>&1 || fail "F12 wrote no screenshot of the magazine"
+mapfile -t shots < <(ls magazine/skarnvale-*.png 2>/dev/null)
+if [ "${#shots[@]}" = 4 ]; then
+  cmp -s "${shots[0]}" "${shots[1]}" || fail "full screen on and off moved the open article"
+  cmp -s "${shots[2]}" "${shots[3]}" && fail "a quick click on the first item opened nothing"
+else
+  fail "F12 wrote ${#shots[@]} screenshots, wanted 4"
+fi
+
+# The sound: the same seconds recorded on the headless host are the reference. Music is there
+# from the start, and the window's recording has no silence the reference does not have,
+# except where the whole machine stood still (a virtual machine's host stopping it).
+printf 'record reference.wav\nwait 20\nstop-record\nend\n' > reference.txt
+SKARNVALE_HOST=headless SKARNVALE_SCRIPT=reference.txt expect_status 124 "$MAGAZINE"
+reference_first=$("$SOUND_CHECK" gaps reference.wav | awk '$1 == "first" {print $2}')
+window_first=$("$SOUND_CHECK" gaps magazine/monitor.raw | awk '$1 == "first" {print $2}')
+if [ -z "$window_first" ]; then
+  fail "the window played no sound at the sound server"
+else
+  launched=$(awk '$1 == "launched" {print $2}' magazine/times)
+  first_written=$(awk -v f="$window_first" '$1 == "size" && $3 >= (f * 48000 + 1) * 4 {
+                    print $2; exit }' magazine/watch.log)
+  late=$(awk -v a="$first_written" -v l="$launched" -v r="$reference_first" \
+           'BEGIN {print (a - l > r + 1.5) ? 1 : 0}')
+  [ "$late" = 0 ] || fail "the music began $(awk -v a="$first_written" -v l="$launched" \
+                          'BEGIN {print a - l}') s after the start (the reference at $reference_first s)"
+  "$SOUND_CHECK" compare magazine/monitor.raw reference.wav 5 magazine/watch.log \
+    "$(awk '$1 == "term" {print $2}' magazine/times)" > compare.txt
+  grep -q "^dropouts 0$" compare.txt || fail "dropouts in the window's sound: $(grep dropout compare.txt | head -5)"
+fi
 finish

@@ -14,12 +14,13 @@ struct Call {
   uint16_t events, buttons;
   int16_t x, y, rawX, rawY;
   bool inInterrupt;
+  Time when;
 };
 std::vector<Call> calls;
 
 void RecordingHandler(uint16_t events, uint16_t buttons, int16_t x, int16_t y, int16_t rawX,
                       int16_t rawY) {
-  calls.push_back({events, buttons, x, y, rawX, rawY, InInterrupt()});
+  calls.push_back({events, buttons, x, y, rawX, rawY, InInterrupt(), Now()});
 }
 
 class MouseTest : public ::testing::Test {
@@ -28,6 +29,9 @@ class MouseTest : public ::testing::Test {
     calls.clear();
     Boot(MachineConfig{}, nullptr);
   }
+
+  // Lets the mouse send every report it holds (one each 10 ms).
+  static void Deliver() { Delay(100); }
 
   static void Install(uint16_t mask = 0x7F) {
     ASSERT_EQ(Reset(), 0xFFFF);
@@ -60,7 +64,7 @@ TEST_F(MouseTest, PositionsAreClampedAndRoundedToTheCell) {
     EXPECT_EQ(X(), c.wantX);
     EXPECT_EQ(Y(), c.wantY);
     HostMoveTo(c.x, c.y);
-    Service();
+    Deliver();
     EXPECT_EQ(X(), c.wantX);
     EXPECT_EQ(Y(), c.wantY);
   }
@@ -70,7 +74,7 @@ TEST_F(MouseTest, ClickAtTheFirstCellArrivesInsideIt) {
   Install();
   HostMoveTo(5, 6);
   HostButton(0, true);
-  Service();
+  Deliver();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].events, 0x01);  // moved
   EXPECT_EQ(calls[1].events, 0x02);  // left pressed
@@ -100,7 +104,7 @@ TEST_F(MouseTest, EachButtonChangeIsItsOwnEvent) {
     HostButton(c.button, true);
     HostButton(c.button, true);  // no change, no event
     HostButton(c.button, false);
-    Service();
+    Deliver();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].events, c.pressed);
     EXPECT_EQ(calls[0].buttons, c.down);
@@ -110,12 +114,45 @@ TEST_F(MouseTest, EachButtonChangeIsItsOwnEvent) {
   }
 }
 
+// A tap whose press and release the host hands over at once still reaches a program that looks
+// at the buttons between its waits: the reports come a mouse's report interval apart, and
+// motion in between travels in one report.
+TEST_F(MouseTest, ReportsComeNoCloserThanTheReportInterval) {
+  Install();
+  Delay(5);
+  const Time start = Now();
+  HostMoveTo(100, 40);
+  HostButton(0, true);
+  HostButton(0, false);
+  HostMotion(4, 0);
+  HostMotion(4, 0);
+  HostMoveTo(200, 80);
+  bool sawDown = false;
+  while (Now() < start + 100 * kMillisecond) {
+    Idle();
+    sawDown = sawDown || GetPressInfo(0).buttons == 1;
+  }
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[0].events, 0x01);
+  EXPECT_EQ(calls[1].events, 0x02);
+  EXPECT_EQ(calls[2].events, 0x04);
+  EXPECT_EQ(calls[3].events, 0x01);
+  EXPECT_EQ(calls[3].x, 200);
+  EXPECT_EQ(calls[3].rawX, 8);
+  EXPECT_TRUE(sawDown);
+  for (size_t i = 1; i < calls.size(); ++i) {
+    EXPECT_GE(calls[i].when - calls[i - 1].when, 10 * kMillisecond);
+    EXPECT_LT(calls[i].when - calls[i - 1].when, 11 * kMillisecond);
+  }
+  EXPECT_LT(calls[0].when - start, kMillisecond);  // the first report after a quiet time at once
+}
+
 TEST_F(MouseTest, HandlerSeesOnlyTheEventsOfItsMask) {
   Install(0x02);
   HostMotion(8, 0);
   HostButton(0, true);
   HostButton(0, false);
-  Service();
+  Deliver();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].events, 0x02);
 }
@@ -124,7 +161,7 @@ TEST_F(MouseTest, MotionMovesByMickeysAndCountsThemRaw) {
   Install();
   SetPosition(320, 96);
   HostMotion(0, 32);
-  Service();
+  Deliver();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].events, 0x01);
   EXPECT_EQ(calls[0].rawY, 32);
@@ -133,7 +170,7 @@ TEST_F(MouseTest, MotionMovesByMickeysAndCountsThemRaw) {
   EXPECT_EQ(calls[0].x, 320);
 
   HostMotion(-8, 0);
-  Service();
+  Deliver();
   EXPECT_EQ(X(), 312);  // 8 units left
   EXPECT_EQ(calls.back().rawX, -8);
 
@@ -141,7 +178,7 @@ TEST_F(MouseTest, MotionMovesByMickeysAndCountsThemRaw) {
   SetPosition(0, 0);
   for (int i = 0; i < 16; ++i) {
     HostMotion(0, 1);
-    Service();
+    Deliver();
   }
   EXPECT_EQ(Y(), 8);
   EXPECT_EQ(calls.back().rawY, 48);
@@ -150,9 +187,9 @@ TEST_F(MouseTest, MotionMovesByMickeysAndCountsThemRaw) {
 TEST_F(MouseTest, RawCountersWrapAtSixteenBits) {
   Install();
   HostMotion(0, 30000);
-  Service();
+  Deliver();
   HostMotion(0, 30000);
-  Service();
+  Deliver();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[1].rawY, static_cast<int16_t>(60000 - 65536));
   EXPECT_EQ(Y(), 192);  // clamped at the bottom row
@@ -180,7 +217,7 @@ TEST_F(MouseTest, SoftwareResetRemovesTheHandlerAndHidesTheCursor) {
   EXPECT_FALSE(CursorShown());
   HostButton(0, true);
   HostMotion(5, 5);
-  Service();
+  Deliver();
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(GetPressInfo(0).buttons, 0x01);  // the driver still follows the mouse
 }

@@ -232,6 +232,56 @@ TEST_F(OplSoundTest, NoteSoundsFromItsKeyOnSampleAndDecaysAfterKeyOff) {
   EXPECT_EQ(Peak(keyOff + Frames(600 * kMillisecond), Frames(kSecond)), 0);
 }
 
+// The stream is produced in blocks while the machine runs and in pieces of any size when a host
+// asks for it (before it sleeps): the sound must not depend on where the cuts fall.
+TEST_F(OplSoundTest, TheStreamDoesNotDependOnWhereItIsCut) {
+  auto play = [this](Time flushEvery) {
+    OplTest::SetUp();
+    stream_.clear();
+    audio::SetSink([this](const int16_t* frames, size_t count) {
+      stream_.insert(stream_.end(), frames, frames + 2 * count);
+    });
+    LoadInstrument(0, 0x05);
+    EventSlot on = RegisterEvent("key on", [] { KeyOn(0, 4, 577); });
+    EventSlot off = RegisterEvent("key off", [] { KeyOff(0, 4, 577); });
+    ArmEvent(on, 10 * kMillisecond + 77 * kMicrosecond);
+    ArmEvent(off, 90 * kMillisecond + 5 * kMicrosecond);
+    EventSlot flush = -1;
+    flush = RegisterEvent("flush", [&flush, flushEvery] {
+      audio::Flush(Now());
+      ArmEvent(flush, Now() + flushEvery);
+    });
+    if (flushEvery > 0) ArmEvent(flush, flushEvery);
+    WaitUntil(200 * kMillisecond);
+    audio::SetSink(nullptr);
+    return stream_;
+  };
+  const std::vector<int16_t> blocks = play(0);
+  ASSERT_EQ(blocks.size(), 2 * Frames(200 * kMillisecond));
+  EXPECT_EQ(play(333 * kMicrosecond), blocks);
+  EXPECT_EQ(play(7 * kMillisecond + 1), blocks);
+}
+
+// A device produces ahead of the machine (its thread busy elsewhere): a write the machine then
+// makes for a moment already produced takes effect on the first frame not yet produced.
+TEST_F(OplSoundTest, AWriteForAMomentAlreadyProducedTakesEffectAtOnce) {
+  LoadInstrument(0, 0x07);
+  KeyOn(0, 4, 577);
+  WaitUntil(100 * kMillisecond);
+  audio::Flush(Now());
+  audio::ProduceAhead(Frames(100 * kMillisecond));  // up to 200 ms
+  WaitUntil(120 * kMillisecond);
+  KeyOff(0, 4, 577);
+  WaitUntil(kSecond);
+  const size_t ahead = Frames(200 * kMillisecond);
+  const int held = Peak(Frames(100 * kMillisecond), Frames(110 * kMillisecond));
+  EXPECT_GT(held, 2000);
+  EXPECT_GE(Peak(ahead - Frames(10 * kMillisecond), ahead), held * 9 / 10);  // still held
+  int fading = Peak(ahead + Frames(20 * kMillisecond), ahead + Frames(30 * kMillisecond));
+  EXPECT_LT(fading, Peak(ahead - Frames(10 * kMillisecond), ahead));
+  EXPECT_EQ(Peak(ahead + Frames(600 * kMillisecond), Frames(kSecond)), 0);
+}
+
 // Nine additive voices at full level, both operators loud, drive the chip to its own limit; the
 // stream must still have headroom left.
 TEST_F(OplSoundTest, NineVoicesAtFullLevelStayBelowFullScale) {

@@ -53,7 +53,7 @@ class HeadlessHost : public Host {
   HeadlessHost(std::string scriptPath, double timeoutSeconds)
       : scriptPath_(std::move(scriptPath)), timeout_(static_cast<Time>(timeoutSeconds * 1e9)) {}
 
-  void Start() override {
+  void Attach() override {
     if (!scriptPath_.empty()) {
       std::ifstream in(scriptPath_);
       if (!in) Fail(kScriptError, "cannot read the script " + scriptPath_);
@@ -65,7 +65,10 @@ class HeadlessHost : public Host {
     ArmEvent(timeoutEvent_, timeout_);
   }
 
-  void Shutdown(int) override { wav_.Close(); }
+  void Shutdown(int) override {
+    audio::SetSink(nullptr);  // the recording gets the sound up to the end
+    wav_.Close();
+  }
 
  private:
   struct Step {
@@ -216,7 +219,6 @@ class HeadlessHost : public Host {
                         }});
     } else if (command == "stop-record") {
       steps_.push_back({0, [this] {
-                          audio::Advance(Now());
                           audio::SetSink(nullptr);
                           wav_.Close();
                         }});

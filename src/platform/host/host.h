@@ -13,8 +13,10 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // Called once after Boot, before the program runs: schedule script events, open the window.
-  virtual void Start() {}
+  // Called by Boot as its last step, once every device has been reset: the one place where a
+  // host hands the machine anything (audio sink, events, input). A host's constructor or
+  // opening acquires real resources only; whatever it attached before Boot would be reset.
+  virtual void Attach() {}
 
   // Every Service: the machine proposes to advance to `proposed`; the host returns the time it
   // may advance to (at least `proposed`). A real-time host lets time catch up with the wall

@@ -81,7 +81,6 @@ void Launch(int argc, char** argv, void (*program)(int argc, char** argv)) {
     cfg.rtcSeconds = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
   }
   Boot(cfg, host.get());
-  host->Start();
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   program(argc, argv);

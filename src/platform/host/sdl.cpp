@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 #include <ctime>
-#include <deque>
 #include <mutex>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/host/audio_ring.h"
 #include "platform/host/host.h"
 #include "platform/host/image_files.h"
 #include "platform/keyboard.h"
@@ -25,8 +25,19 @@ namespace {
 constexpr Time kLongestCatchUp = 250 * kMillisecond;
 constexpr Time kPumpInterval = 4 * kMillisecond;
 constexpr Time kShortestSleep = kMillisecond;
-constexpr size_t kAudioLatencyFrames = audio::kSampleRate / 10;  // at most 100 ms queued
-constexpr size_t kAudioMarginFrames = audio::kSampleRate * 40 / 1000;  // played 40 ms behind
+// Input is taken when the machine is at most this far behind the wall clock.
+constexpr Time kInputLag = 2 * kMillisecond;
+// Pointer motion this soon after the window changed size or place is the window's, not the
+// reader's.
+constexpr Time kWindowSettleTime = 250 * kMillisecond;
+// The audio device asks for the stream in periods of this many frames (10.7 ms). While the
+// machine waits, the device's own thread produces the stream up to the moment it needs, so that
+// the machine's thread sleeps until its next event; the device plays the stream this margin
+// behind (see the README for the figures), and at most this far behind after the machine ran
+// ahead of the wall clock.
+constexpr int kAudioPeriodFrames = 512;
+constexpr size_t kAudioMarginFrames = audio::kSampleRate * 4 / 1000;
+constexpr size_t kAudioMostQueuedFrames = audio::kSampleRate / 10;
 
 // The PC key of an SDL scancode; scan 0 when the PC has no such key.
 PcKey PcKeyOf(SDL_Scancode sc) {
@@ -144,14 +155,18 @@ class SdlHost : public Host {
     return true;
   }
 
-  void Start() override {
+  void Attach() override {
     origin_ = Clock::now();
     lastPump_ = 0;
+    AttachAudio();
   }
 
+  // Input is taken only once the machine has caught up with the wall clock, so that it reaches
+  // the machine at the moment it came: a click's press and release, handed over together,
+  // must not both be delivered by one catch-up after the machine was busy.
   Time Sync(Time proposed) override {
     Time wall = WallTime();
-    if (wall - lastPump_ >= kPumpInterval) {
+    if (wall - lastPump_ >= kPumpInterval && wall - proposed <= kInputLag) {
       lastPump_ = wall;
       Pump();
     }
@@ -165,6 +180,8 @@ class SdlHost : public Host {
   }
 
   Time Wait(Time now, Time until) override {
+    Time behind = WallTime();
+    if (behind - now > kInputLag) return std::clamp(behind, now, until);  // catch up first
     Pump();
     for (;;) {
       Time wall = WallTime();
@@ -177,7 +194,10 @@ class SdlHost : public Host {
       if (until - wall < kShortestSleep) return until;
       int ms = static_cast<int>((until - wall) / kMillisecond);
       SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, ms)) {
+      BeginSleep(now, until);
+      bool woken = SDL_WaitEventTimeout(&event, ms);
+      EndSleep();
+      if (woken) {
         Handle(event);
         Pump();
       }
@@ -186,6 +206,8 @@ class SdlHost : public Host {
 
   void Frame() override {
     if (!DisplayChanged() && !exposed_) return;
+    // Presenting can take a few milliseconds: the device gets the stream so far first.
+    if (audioDevice_) audio::Flush(Now());
     exposed_ = false;
     int w = 0, h = 0;
     RenderRgb(pixels_, w, h);
@@ -207,33 +229,52 @@ class SdlHost : public Host {
     want.freq = audio::kSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
-    want.samples = 512;
+    want.samples = kAudioPeriodFrames;
     want.callback = [](void* self, Uint8* stream, int len) {
       static_cast<SdlHost*>(self)->FillAudio(reinterpret_cast<int16_t*>(stream),
                                             static_cast<size_t>(len) / 4);
     };
     want.userdata = this;
+    // SDL converts to whatever the device really plays.
     audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audioDevice_ == 0) return;
-    audio::SetSink([this](const int16_t* frames, size_t count) {
-      std::lock_guard<std::mutex> lock(audioMutex_);
-      queue_.insert(queue_.end(), frames, frames + count * 2);
-      while (queue_.size() > kAudioLatencyFrames * 2) queue_.pop_front();
-    });
-    SDL_PauseAudioDevice(audioDevice_, 0);
   }
 
-  // The device plays the stream a little behind its production, so that the machine can
-  // sleep through a wait without the device running dry; after running dry it waits for that
-  // margin again rather than stuttering.
+  // The machine sleeps from `now` until `until` at the latest: nothing changes the sound in
+  // between, so the device's thread may produce the stream up to the wall clock meanwhile.
+  void BeginSleep(Time now, Time until) {
+    std::lock_guard<std::mutex> lock(sleepMutex_);
+    sleeping_ = true;
+    sleepFrom_ = now;
+    sleepUntil_ = until;
+  }
+
+  // Once this returns, the device's thread produces nothing past the wall clock as read next.
+  void EndSleep() {
+    std::lock_guard<std::mutex> lock(sleepMutex_);
+    sleeping_ = false;
+  }
+
+  // The device's thread. While the machine sleeps, it produces the stream up to the wall clock
+  // itself; while the machine's thread is busy outside the program (presenting a frame,
+  // changing the window) and the stream would run dry, it produces ahead of the machine rather
+  // than play silence.
   void FillAudio(int16_t* out, size_t frames) {
-    std::lock_guard<std::mutex> lock(audioMutex_);
-    if (!audioFlowing_ && queue_.size() >= kAudioMarginFrames * 2) audioFlowing_ = true;
-    size_t have = audioFlowing_ ? std::min(frames * 2, queue_.size()) : 0;
-    std::copy(queue_.begin(), queue_.begin() + static_cast<long>(have), out);
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<long>(have));
-    std::fill(out + have, out + frames * 2, 0);
-    if (have < frames * 2) audioFlowing_ = false;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            Clock::now().time_since_epoch()).count();
+    {
+      std::lock_guard<std::mutex> lock(sleepMutex_);
+      if (sleeping_) audio::Flush(std::clamp(WallTime(), sleepFrom_, sleepUntil_));
+    }
+    audioRing_.KeepTime(now);
+    size_t queued = audioRing_.Queued();
+    if (audioRing_.Flowing() && queued < frames) audio::ProduceAhead(frames - queued);
+    audioRing_.Read(out, frames, now);
+  }
+
+  void AttachAudio() {
+    if (audioDevice_ == 0) return;
+    audio::SetSink([this](const int16_t* frames, size_t count) { audioRing_.Write(frames, count); });
+    SDL_PauseAudioDevice(audioDevice_, 0);
   }
 
   // The 4:3 picture's place in the window, letterboxed.
@@ -292,6 +333,7 @@ class SdlHost : public Host {
     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     exposed_ = true;
+    windowChanged_ = WallTime();
   }
 
   void Pump() {
@@ -299,7 +341,11 @@ class SdlHost : public Host {
     while (SDL_PollEvent(&event)) Handle(event);
   }
 
-  // Window coordinates to the mouse driver's 640x200 text coordinates.
+  // Window coordinates to the mouse driver's 640x200 text coordinates. Motion counts only when
+  // the reader's hand moved the pointer: when the window changes size or place under a still
+  // pointer (full screen on and off), the pointer's place in the picture changes without it.
+  // Such motion comes with the same window coordinates as before, or just after the window
+  // changed; the driver's position follows it, but the program sees no motion.
   void MouseTo(int x, int y) {
     SDL_Rect view = Viewport();
     float scale = 1.0f;
@@ -311,18 +357,29 @@ class SdlHost : public Host {
     int py = static_cast<int>(static_cast<float>(y) * scale) - view.y;
     int16_t mx = static_cast<int16_t>(std::clamp(px * 640 / std::max(1, view.w), 0, 639));
     int16_t my = static_cast<int16_t>(std::clamp(py * 200 / std::max(1, view.h), 0, 199));
+    bool handMoved = (x != pointerX_ || y != pointerY_) &&
+                     WallTime() - windowChanged_ >= kWindowSettleTime;
+    pointerX_ = x;
+    pointerY_ = y;
     // Motion counters run at 8 mickeys per 8 units across and 16 per 8 units down.
     int dx = mx - mouseX_, dy = my - mouseY_;
     mouseX_ = mx;
     mouseY_ = my;
-    if (dx || dy) mouse::HostMotion(dx, dy * 2);
+    if (handMoved && (dx || dy)) mouse::HostMotion(dx, dy * 2);
     mouse::HostMoveTo(mx, my);
   }
 
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT: RequestQuit(); break;
-      case SDL_WINDOWEVENT: exposed_ = true; break;
+      case SDL_WINDOWEVENT:
+        exposed_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_MOVED ||
+            event.window.event == SDL_WINDOWEVENT_RESIZED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          windowChanged_ = WallTime();
+        }
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         bool down = event.type == SDL_KEYDOWN;
@@ -398,12 +455,16 @@ class SdlHost : public Host {
   bool inputArrived_ = false;
   bool altEnter_ = false;
   int16_t mouseX_ = 320, mouseY_ = 100;
+  int pointerX_ = -1, pointerY_ = -1;  // window coordinates of the last motion
+  Time windowChanged_ = -kWindowSettleTime;  // when the window last changed size or place
   Clock::time_point origin_ = Clock::now();
   Time lastPump_ = 0;
   SDL_AudioDeviceID audioDevice_ = 0;
-  std::mutex audioMutex_;
-  std::deque<int16_t> queue_;
-  bool audioFlowing_ = false;
+  std::mutex sleepMutex_;  // the machine's sleep, as the device's thread sees it
+  bool sleeping_ = false;
+  Time sleepFrom_ = 0, sleepUntil_ = 0;
+  AudioRing audioRing_{kAudioMarginFrames, kAudioMostQueuedFrames, 2 * kAudioPeriodFrames,
+                       audio::kSampleRate};
 };
 
 }  // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The window's sound, measured where a reader hears it: a copy of the magazine in a window under
+# Xvfb, a private PulseAudio server with a null sink, its monitor recorded.
+#   - dropouts: silences in SECONDS of music on the root menu that the same seconds recorded on
+#     the headless host do not have (and that no stall of the whole machine explains);
+#   - the idle share of a core: the program's CPU time over 20 s on the root menu with music;
+#   - key to sound: in the options panel, Left from Music Vol 1 to 0 silences the music; the
+#     time from the key's dispatch by xdotool until the monitor's recording holds the first
+#     frame of that silence (so it includes the monitor's own capture delay).
+#
+#   window_sound_bench.sh MAGAZINE SOUND_CHECK [SECONDS]   (SECONDS of music, default 60)
+set -u
+magazine=$1 sound_check=$2 seconds=${3:-60}
+[ "$seconds" -ge 30 ] || seconds=30
+work=$(mktemp -d /tmp/skarnvale-sound-bench.XXXXXX)
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
+cp "$magazine" "$work/skarnvale"  # the panel saves its settings into the program file
+
+keys=()
+for _ in $(seq 20); do keys+=(Left); done
+samples=8
+latency_steps=()
+for i in $(seq "$samples"); do latency_steps+=(@key$i Left 0.7 Right 1.2); done
+timeout $((seconds + 120)) xvfb-run -a -s "-screen 0 1024x768x24" \
+  bash "$(dirname "$0")/../tests/e2e/window_session.sh" "$work/skarnvale" "$work/session" \
+  "$sound_check" $((seconds + 60)) \
+  3 Escape 1 cpu idle0 20 cpu idle1 $((seconds - 24)) \
+  F1 0.5 "${keys[@]}" Right 1.5 "${latency_steps[@]}" Escape 1 term >/dev/null 2>&1 ||
+  { echo "window sound: the session did not run"; exit 1; }
+s=$work/session
+
+printf 'record reference.wav\nwait %s\nstop-record\nend\n' "$seconds" > "$work/reference.txt"
+(cd "$work" && SKARNVALE_HOST=headless SKARNVALE_SCRIPT=reference.txt SKARNVALE_TIMEOUT=$((seconds + 30)) \
+  ./skarnvale >/dev/null 2>&1)
+"$sound_check" compare "$s/monitor.raw" "$work/reference.wav" 5 "$s/watch.log" > "$work/compare.txt"
+dropouts=$(awk '$1 == "dropouts" {print $2}' "$work/compare.txt")
+stalled=$(awk '$1 == "stalled" && NF == 2 {print $2}' "$work/compare.txt")
+stalls=$(grep -c '^stall ' "$s/watch.log")
+longest=$(awk '$1 == "stall" {d = ($3 - $2) * 1000; if (d > m) m = d} END {printf "%.0f", m}' "$s/watch.log")
+
+lat=()
+for i in $(seq "$samples"); do
+  t=$(awk -v k="key$i" '$1 == k {print $2}' "$s/times")
+  w=$("$sound_check" quiet "$s/monitor.raw" 32 "$t" "$s/watch.log" | awk '{print $4}')
+  [ -n "$w" ] && lat+=($(awk -v w="$w" -v t="$t" 'BEGIN {printf "%.1f", (w - t) * 1000}'))
+done
+share=$(awk -v tick="$(getconf CLK_TCK)" '$1 == "idle0" {t0 = $2; c0 = $3} $1 == "idle1" {t1 = $2; c1 = $3}
+  END {printf "%.1f", 100 * (c1 - c0) / tick / (t1 - t0)}' "$s/times")
+
+echo "window sound (Xvfb, PulseAudio null sink; the magazine's own window and audio path)"
+if [ "${#lat[@]}" -gt 0 ]; then
+  printf '%s\n' "${lat[@]}" | sort -n | awk -v n="${#lat[@]}" '{v[NR] = $1}
+    END {printf "  key to sound      median %.1f ms, max %.1f ms over %d keys   (goal: at most 30 ms)\n",
+         v[int((n + 1) / 2)], v[n], n}'
+else
+  echo "  key to sound      not measured (no silence followed the keys)"
+fi
+echo "  dropouts          $dropouts in $seconds s of music   (goal: none in 10 minutes)"
+echo "                    besides $stalled silences where the whole machine stood still" \
+     "($stalls stalls over 5 ms, the longest $longest ms)"
+echo "  idle share        $share % of a core, root menu with music   (goal: at most 3 %)"
