@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/dos_internal.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 
@@ -34,18 +35,11 @@ constexpr uint32_t kTextWindow = 0xB8000;
 // step that keeps installing itself and halting must not recurse without end.
 constexpr int kMaxNestedHalts = 16;
 
-constexpr Time kPrintJobIdle = 2 * kSecond;
-
 // A DOS memory block: `paragraphs` from `segment`. The list covers the free arena in order.
 struct Block {
   uint16_t segment;
   uint16_t paragraphs;
   bool used;
-};
-
-struct PrintJob {
-  int fd = -1;     // the file or the pipe's writing end
-  pid_t pid = -1;  // the command reading the pipe
 };
 
 struct Dos {
@@ -62,18 +56,10 @@ struct Dos {
 
   int childExitCode = 0;
   bool ctrlBreakChecking = true;
-
-  bool printerOpen = false;
-  PrintJob printJob;
-  EventSlot printJobEnd = -1;
 };
 
 Dos state;
 std::array<uint8_t, kConventionalSize> conventional{};
-
-void SetResult(int code) {
-  state.ioResult = code;
-}
 
 int ResultFromErrno(int error) {
   switch (error) {
@@ -253,10 +239,21 @@ uint32_t ReplaceWrite(File& f, const uint8_t* data, uint32_t count) {
   return count;
 }
 
+void WriteStdoutLine(std::string_view text) {
+  std::string line = Cp437ToUtf8(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void SetResult(int code) {
+  state.ioResult = code;
+}
+
 // ---- Child processes ----
 
-// Spawns `argv` with the default disposition of SIGPIPE (the printer ignores it here) and an
-// empty signal mask. Returns 0 or the error number.
 int Spawn(pid_t& pid, const char* path, char* const argv[],
           const posix_spawn_file_actions_t* actions) {
   posix_spawnattr_t attr;
@@ -272,70 +269,6 @@ int Spawn(pid_t& pid, const char* path, char* const argv[],
   posix_spawnattr_destroy(&attr);
   return error;
 }
-
-int WaitForExit(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return status;
-}
-
-// ---- Printer ----
-
-// Closes the file, or closes the pipe and waits for the command to finish the job.
-void ClosePrintJob() {
-  PrintJob& job = state.printJob;
-  if (job.fd >= 0) ::close(job.fd);
-  if (job.pid > 0) WaitForExit(job.pid);
-  job = PrintJob{};
-}
-
-void EndPrintJob() {
-  ClosePrintJob();
-  DisarmEvent(state.printJobEnd);
-}
-
-// Opens where LPT1 goes: the configured file, appended to, or a pipe to "|command".
-bool StartPrintJob() {
-  const std::string& target = Config().printer;
-  PrintJob& job = state.printJob;
-  if (target.empty()) return false;
-  if (target[0] != '|') {
-    job.fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    return job.fd >= 0;
-  }
-  // A command that fails or stops reading must give a write error, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-  std::string command = target.substr(1);
-  char sh[] = "/bin/sh";
-  char dashC[] = "-c";
-  char* argv[] = {sh, dashC, command.data(), nullptr};
-  int error = Spawn(job.pid, sh, argv, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(ends[0]);
-  if (error != 0) {
-    ::close(ends[1]);
-    job.pid = -1;
-    return false;
-  }
-  job.fd = ends[1];
-  return true;
-}
-
-void WriteStdoutLine(std::string_view text) {
-  std::string line = Cp437ToUtf8(text);
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
 
 // ---- Exit path ----
 
@@ -369,7 +302,7 @@ namespace {
       step();
     }
   }
-  EndPrintJob();
+  FinishPrinting();
   if (state.runtimeError) WriteStdoutLine("Runtime error " + std::to_string(state.exitCode));
   Terminate(state.exitCode);
 }
@@ -780,43 +713,9 @@ void SetCtrlBreakChecking(bool on) {
   state.ctrlBreakChecking = on;
 }
 
-// ---- Printer ----
-
-bool OpenPrinter() {
-  Service();
-  state.printerOpen = true;
-  SetResult(0);
-  return true;
-}
-
-bool PrinterWrite(std::string_view text) {
-  Service();
-  if (!state.printerOpen) {
-    SetResult(103);
-    return false;
-  }
-  bool ok = (state.printJob.fd >= 0 || StartPrintJob()) &&
-            WriteAll(state.printJob.fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (!ok) {
-    EndPrintJob();  // the next write tries again with a new job
-    SetResult(160);
-    return false;
-  }
-  ArmEvent(state.printJobEnd, Now() + kPrintJobIdle);
-  SetResult(0);
-  return true;
-}
-
-bool PrinterWriteLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  return PrinterWrite(line);
-}
-
 void ResetDos() {
-  ClosePrintJob();  // the machine's events are already cleared
   state = Dos{};
-  state.printJobEnd = RegisterEvent("printer job end", [] { EndPrintJob(); });
+  ResetPrinter();
 
   const std::string& path = Config().programPath;
   state.programPath = path;

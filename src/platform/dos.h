@@ -98,7 +98,10 @@ void SetCtrlBreakChecking(bool on);  // the program switches it off; Ctrl-Break 
 
 // ---- Printer ----
 // The device "LPT1" opened as a text file for output in raw mode. Writes go where
-// SKARNVALE_PRINTER says; a failed write is reported (false, I/O result 160).
+// SKARNVALE_PRINTER says, spooled: a write never waits for the file or the command, and a
+// job ends after two seconds without printing. A failed write is reported (false, I/O result
+// 160); a failure seen while the spool hands a job's bytes over is reported by the job's next
+// write.
 bool OpenPrinter();
 bool PrinterWrite(std::string_view text);
 bool PrinterWriteLine(std::string_view text);

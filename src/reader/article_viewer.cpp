@@ -52,6 +52,8 @@ void ReleaseXmsBlock() {
 }
 
 // Moves `count` bytes (even) between the WorkBuffer's start and the XmsBlock at `offset`.
+// Every move lies within the block, which holds the whole article: a move the driver refuses
+// means the article cannot be read, and the program ends as on a failed read of the archive.
 void MoveXms(uint32_t offset, uint32_t count, bool toXms) {
   platform::xms::Move move;
   move.length = count;
@@ -65,7 +67,7 @@ void MoveXms(uint32_t offset, uint32_t count, bool toXms) {
     move.sourceOffset = offset;
     move.destOffset = conventional;
   }
-  platform::xms::MoveMemory(move);
+  if (!platform::xms::MoveMemory(move)) EndProgram(1);
 }
 
 void PaintStatusLine(uint8_t* row) {
@@ -147,7 +149,9 @@ void FetchRows(const uint8_t* text, uint32_t size, uint32_t offset, uint8_t* des
     std::memcpy(destination, text + offset, inArticle);
     return;
   }
-  uint32_t even = std::min(count + (count & 1), kLargeItemLimit);
+  // Only what is left of the article is moved (rounded up to even): the last rows of the
+  // longest articles lie less than a staging area's length before the end of the XmsBlock.
+  uint32_t even = std::min(inArticle + (inArticle & 1), kLargeItemLimit);
   MoveXms(offset, even, false);
   if (offset == 0) PaintStatusLine(WorkBuffer);
   std::memcpy(destination, WorkBuffer, std::min(inArticle, even));

@@ -87,7 +87,11 @@ bool PrintRows(const uint8_t* text, uint32_t size) {
       move.sourceHandle = XmsBlock;
       move.sourceOffset = r * kRowBytes;
       move.destOffset = static_cast<uint32_t>(stagingSegment) << 16;
-      platform::xms::MoveMemory(move);
+      // Rows extended memory does not give back cannot be printed: the job stops with an error.
+      if (!platform::xms::MoveMemory(move)) {
+        ok = false;
+        break;
+      }
       rowsLeft = n;
       row = staging;
     }

@@ -73,6 +73,8 @@ void CloseProgramFile() {
   platform::dos::IOResult();
 }
 
+platform::dos::File& ProgramFile() { return programFile; }
+
 void Descramble(uint8_t* block, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) block[i] ^= kScrambleConstant;
 }
@@ -117,13 +119,17 @@ std::string ReadArchiveString(int32_t offset, int32_t size) {
   return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
-MenuRecord ReadMenuRecord(int32_t position) {
+MenuRecord ReadMenuRecord(int64_t position) {
   CheckArchive();
   uint8_t bytes[kMenuRecordSize];
   SeekTo(position);
   ReadExactly(bytes, kMenuRecordSize);
   Descramble(bytes, kMenuRecordSize);
-  return DecodeMenuRecord(bytes);
+  // The menus divide by the item count and index their arrays and the screen with the
+  // record's fields: a damaged or hand-made record they cannot use is refused here, once.
+  MenuRecord record = DecodeMenuRecord(bytes);
+  if (!MenuRecordUsable(record)) ArchiveReadFailed();
+  return record;
 }
 
 }  // namespace skarnvale

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos.h"
 #include "shell/archive_format.h"
 
 namespace skarnvale {
@@ -17,8 +18,9 @@ void Descramble(uint8_t* block, uint32_t count);
 // Reads `count` bytes (at most 64000) at the archive offset into the WorkBuffer, descrambled.
 void ReadArchiveBlock(int32_t offset, uint32_t count);
 std::string ReadArchiveString(int32_t offset, int32_t size);
-// Reads the 474-byte record at a file position (ArchiveBase already added), descrambled.
-MenuRecord ReadMenuRecord(int32_t position);
+// Reads the 474-byte record at a file position (ArchiveBase already added), descrambled. A
+// record the menus cannot use (MenuRecordUsable) is a failed read: the program ends.
+MenuRecord ReadMenuRecord(int64_t position);
 // Positions the file at the archive offset for a reader that reads by itself.
 void SeekArchive(int32_t offset);
 // Reads `count` bytes at the current position; false when the file has fewer.
@@ -32,5 +34,7 @@ int WriteArchiveRecord(int32_t offset, const uint8_t* buffer, uint32_t count);
 
 // Closes the program file (tests).
 void CloseProgramFile();
+// The open program file, for a reader that reads by itself after SeekArchive (the pictures).
+platform::dos::File& ProgramFile();
 
 }  // namespace skarnvale

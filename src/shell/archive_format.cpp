@@ -1,5 +1,7 @@
 #include "shell/archive_format.h"
 
+#include <algorithm>
+
 namespace skarnvale {
 namespace {
 
@@ -53,6 +55,18 @@ MenuRecord DecodeMenuRecord(const uint8_t* bytes) {
   }
   for (int i = 1; i <= 32; ++i) r.ItemType[static_cast<size_t>(i)] = Get16(bytes + 410 + 2 * (i - 1));
   return r;
+}
+
+bool MenuRecordUsable(const MenuRecord& r) {
+  constexpr int kColumns = kScreenRowBytes / 2;
+  constexpr int kRows = kMaxScreenBytes / kScreenRowBytes;
+  const int left = r.LeftCount, right = r.RightCount;
+  if (left < 1 || right < 0 || left + right > kMaxMenuItems) return false;
+  if (r.TopRow < 2 || r.TopRow + std::max(left, right) - 1 > kRows) return false;
+  auto fits = [](int column, int width) {
+    return column >= 1 && width >= 1 && column + width - 1 <= kColumns;
+  };
+  return fits(r.LeftColumn, r.LeftWidth) && fits(r.RightColumn, r.RightWidth);
 }
 
 }  // namespace skarnvale

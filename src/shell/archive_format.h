@@ -33,6 +33,12 @@ struct MenuRecord {
 void EncodeMenuRecord(const MenuRecord& record, uint8_t* bytes);  // 474 bytes out
 MenuRecord DecodeMenuRecord(const uint8_t* bytes);                // 474 bytes in
 
+// A record the menus can use, as the builder writes them: 1 to 32 items with at least one in
+// the left column, every item's row on the screen below its status row, and both highlights
+// 1 to 80 cells wide within columns 1 to 80. The menus count, index and draw with these
+// fields; the reader takes a record read from the archive only when this holds.
+bool MenuRecordUsable(const MenuRecord& record);
+
 // What Enter does on an item.
 enum ItemTypeCode : int16_t {
   kItemSubmenu = 0,

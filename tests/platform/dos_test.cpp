@@ -1,7 +1,10 @@
 #include "platform/dos.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -292,6 +295,18 @@ TEST_F(DosTest, PrinterFileIsAppendedTo) {
   EXPECT_EQ(ReadFile(dir_ / "LPT1.TXT"), "old\r\none\r\ntwo\r\n");
 }
 
+// Lets the machine run (virtual time, while real time passes for the print commands) until
+// `done` holds; false when it does not within a few seconds.
+template <typename Done>
+bool RunsUntil(Done done) {
+  for (int pass = 0; pass < 1000; ++pass) {
+    if (done()) return true;
+    usleep(5000);
+    WaitUntil(Now() + 10 * kMillisecond);
+  }
+  return done();
+}
+
 TEST_F(DosTest, PrintJobsToACommandEndWhenThePrinterRestsAndAtExit) {
   config_.printer = "|cat >> jobs.txt; echo END >> jobs.txt";
   Boot(config_, nullptr);
@@ -300,22 +315,65 @@ TEST_F(DosTest, PrintJobsToACommandEndWhenThePrinterRestsAndAtExit) {
   WaitUntil(Now() + kSecond);
   EXPECT_TRUE(PrinterWriteLine("b"));
   WaitUntil(Now() + 3 * kSecond);
-  EXPECT_EQ(ReadFile(dir_ / "jobs.txt"), "a\r\nb\r\nEND\n");
+  EXPECT_TRUE(RunsUntil([&] { return ReadFile(dir_ / "jobs.txt") == "a\r\nb\r\nEND\n"; }))
+      << ReadFile(dir_ / "jobs.txt");
   EXPECT_TRUE(PrinterWriteLine("c"));
   EXPECT_EQ(EndCode([] { Halt(0); }), 0);
   EXPECT_EQ(ReadFile(dir_ / "jobs.txt"), "a\r\nb\r\nEND\nc\r\nEND\n");
 }
 
+// The pipe holds less than the job: the rest is handed over while the machine runs, and what
+// is still waiting when the program ends reaches the command before the end.
+TEST_F(DosTest, AJobLargerThanThePipeReachesItsCommandWhole) {
+  config_.printer = "|cat >> big.txt";
+  Boot(config_, nullptr);
+  ASSERT_TRUE(OpenPrinter());
+  const std::string job(200000, 'x');
+  EXPECT_TRUE(PrinterWrite(job));
+  EXPECT_TRUE(RunsUntil([&] { return ReadFile(dir_ / "big.txt").size() == job.size(); }));
+  EXPECT_TRUE(PrinterWrite(job));
+  EXPECT_EQ(EndCode([] { Halt(0); }), 0);
+  EXPECT_EQ(ReadFile(dir_ / "big.txt").size(), 2 * job.size());
+}
+
+// A command that never reads: writes go on without waiting for it, the machine runs on, and
+// at the end the command is left to finish on its own.
+TEST_F(DosTest, ACommandThatReadsNothingNeverStopsTheProgram) {
+  config_.printer = "|echo $$ > command.pid; exec sleep 20";
+  Boot(config_, nullptr);
+  ASSERT_TRUE(OpenPrinter());
+  const std::string job(200000, 'x');  // three times what a pipe holds
+  EXPECT_TRUE(PrinterWrite(job));
+  EXPECT_TRUE(PrinterWriteLine("and more"));
+  WaitUntil(Now() + 3 * kSecond);  // the job ends with its bytes still waiting
+  ASSERT_TRUE(RunsUntil([&] { return ReadFile(dir_ / "command.pid").ends_with('\n'); }));
+  const pid_t command = std::stoi(ReadFile(dir_ / "command.pid"));
+  EXPECT_EQ(EndCode([] { Halt(0); }), 0);
+  EXPECT_EQ(::kill(command, 0), 0) << "the command did not outlive the program";
+  ::kill(command, SIGKILL);
+  ::waitpid(command, nullptr, 0);
+}
+
 TEST_F(DosTest, FailingPrinterReportsAWriteFault) {
   fs::create_directory(dir_ / "a-directory");
-  // More than a pipe holds, so that the write sees the command end without reading.
+  // More than a pipe holds, so that the command ends before it has taken the job.
   const std::string job(200000, 'x');
-  for (const char* printer : {"missing-dir/LPT1.TXT", "a-directory", "|exit 3"}) {
-    SCOPED_TRACE(printer);
-    config_.printer = printer;
+  struct Case {
+    const char* printer;
+    bool atOnce;  // the first write fails; a command's end may be seen by a later write
+  };
+  for (Case c :
+       {Case{"missing-dir/LPT1.TXT", true}, Case{"a-directory", true}, Case{"|exit 3", false}}) {
+    SCOPED_TRACE(c.printer);
+    config_.printer = c.printer;
     Boot(config_, nullptr);
     ASSERT_TRUE(OpenPrinter());
-    EXPECT_FALSE(PrinterWrite(job));
+    bool failed = !PrinterWrite(job);
+    if (c.atOnce) {
+      EXPECT_TRUE(failed);
+    }
+    if (!failed) failed = RunsUntil([] { return !PrinterWrite("x"); });
+    EXPECT_TRUE(failed);
     EXPECT_EQ(IOResult(), 160);
   }
 }

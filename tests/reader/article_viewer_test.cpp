@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
+#include "platform/xms.h"
 #include "shell/startup.h"
 
 namespace skarnvale {
@@ -108,6 +109,50 @@ TEST_F(ArticleViewerTest, FetchRowsCopiesOnlyWhatLiesInTheArticle) {
   EXPECT_EQ(destination[2 * 160], 0xEE);
   FetchRows(article.data(), static_cast<uint32_t>(article.size()), 3 * 160, destination.data(), 160);
   EXPECT_EQ(destination[0], 1);  // nothing at all past the end
+}
+
+struct Ended {
+  int code;
+};
+[[noreturn]] void ThrowEnded(int code) { throw Ended{code}; }
+
+// The longest article the XmsBlock holds (1004 rows): the window's last half gets the
+// article's own last four rows, and nothing past them.
+TEST_F(ArticleViewerTest, FetchRowsReachesTheLastRowsOfTheLongestArticleInExtendedMemory) {
+  ASSERT_TRUE(AllocateXmsBlock());
+  std::vector<uint8_t> article = Article(1004);
+  const auto size = static_cast<uint32_t>(article.size());
+  for (uint32_t at = 0; at < size; at += 16000) {  // into the block through the WorkBuffer
+    const uint32_t n = std::min(16000u, size - at);
+    std::memcpy(WorkBuffer, article.data() + at, n);
+    platform::xms::Move move;
+    move.length = n;
+    move.sourceOffset = static_cast<uint32_t>(WorkBufferSegment) << 16;
+    move.destHandle = XmsBlock;
+    move.destOffset = at;
+    ASSERT_TRUE(platform::xms::MoveMemory(move));
+  }
+  std::vector<uint8_t> half(100 * 160, 0xEE);
+  auto holds = [&](uint32_t row) { return half[row * 160] | half[row * 160 + 2] << 8; };
+  FetchRows(WorkBuffer, size, 900 * 160, half.data(), 100 * 160);
+  for (uint32_t row : {0u, 50u, 99u}) EXPECT_EQ(holds(row), 900 + row);
+  std::fill(half.begin(), half.end(), uint8_t{0xEE});
+  FetchRows(WorkBuffer, size, 1000 * 160, half.data(), 100 * 160);
+  for (uint32_t row = 0; row < 4; ++row) EXPECT_EQ(holds(row), 1000 + row);
+  EXPECT_EQ(half[4 * 160], 0xEE);
+
+  // A move the driver refuses (here: the block is gone) ends the program as a failed read.
+  platform::SetTerminateHandler(ThrowEnded);
+  platform::xms::Free(XmsBlock);
+  int code = -1;
+  try {
+    FetchRows(WorkBuffer, size, 1000 * 160, half.data(), 100 * 160);
+  } catch (const Ended& e) {
+    code = e.code;
+  }
+  platform::SetTerminateHandler(nullptr);
+  XmsBlock = kNoXmsHandle;
+  EXPECT_EQ(code, 1);
 }
 
 // Scan lines from the top of the article to the top of the view.

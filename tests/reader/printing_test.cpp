@@ -110,6 +110,13 @@ TEST_F(PrintingTest, ArticlesInExtendedMemoryPrintThroughTheStagingBlockInLoadsO
   }
 }
 
+TEST_F(PrintingTest, RowsThatExtendedMemoryDoesNotGiveBackStopThePrintWithAnError) {
+  platform::xms::Free(XmsBlock);  // every move from the block is refused
+  EXPECT_FALSE(PrintRows(WorkBuffer, 401 * 160));
+  EXPECT_TRUE(PrintedLines().empty());
+  XmsBlock = kNoXmsHandle;
+}
+
 TEST_F(PrintingTest, AFailingPrinterStopsAndSaysSo) {
   Boot((dir_ / "no-such-dir" / "printer.txt").string());
   std::vector<uint8_t> article = Article(3);

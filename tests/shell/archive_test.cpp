@@ -92,6 +92,10 @@ TEST_F(ArchiveTest, RecordsAndStringsAreDescrambledAndStringSizesTakenModulo256)
   record.LeftCount = 5;
   record.RightCount = 3;
   record.TopRow = 7;
+  record.LeftColumn = 5;
+  record.LeftWidth = 30;
+  record.RightColumn = 48;
+  record.RightWidth = 30;
   record.ItemOffset[2] = 123456;
   record.ItemSize[32] = -2;
   record.ItemType[32] = 127;
@@ -108,6 +112,69 @@ TEST_F(ArchiveTest, RecordsAndStringsAreDescrambledAndStringSizesTakenModulo256)
   EXPECT_EQ(back.ItemType[32], 127);
   EXPECT_EQ(ReadArchiveString(10, 256 + 5), "Hello");
   EXPECT_EQ(ReadArchiveString(10, 256), "");
+}
+
+// The root menu's geometry: nine items in each column on rows 14 to 22.
+MenuRecord RootGeometry() {
+  MenuRecord r;
+  r.LeftCount = 9;
+  r.RightCount = 9;
+  r.TopRow = 14;
+  r.LeftColumn = 9;
+  r.LeftWidth = 30;
+  r.RightColumn = 47;
+  r.RightWidth = 31;
+  return r;
+}
+
+TEST(MenuRecordUsableTest, TakesTheCountsRowsAndHighlightsTheMenusCanUse) {
+  struct Case {
+    const char* what;
+    void (*change)(MenuRecord&);
+    bool usable;
+  };
+  const Case cases[] = {
+      {"the root menu", [](MenuRecord&) {}, true},
+      {"a single column of 24 from row 2",
+       [](MenuRecord& r) { r.LeftCount = 24, r.RightCount = 0, r.TopRow = 2; }, true},
+      {"16 and 16 items", [](MenuRecord& r) { r.LeftCount = 16, r.RightCount = 16, r.TopRow = 2; },
+       true},
+      {"the last item on row 25", [](MenuRecord& r) { r.RightCount = 12; }, true},
+      {"highlights from column 1 and to column 80",
+       [](MenuRecord& r) { r.LeftColumn = 1, r.RightWidth = 34; }, true},
+      {"no items", [](MenuRecord& r) { r.LeftCount = 0, r.RightCount = 0; }, false},
+      {"no item in the left column", [](MenuRecord& r) { r.LeftCount = 0; }, false},
+      {"33 items", [](MenuRecord& r) { r.LeftCount = 17, r.RightCount = 16, r.TopRow = 2; }, false},
+      {"33 items in one column", [](MenuRecord& r) { r.LeftCount = 33, r.RightCount = 0; }, false},
+      {"a negative right count", [](MenuRecord& r) { r.RightCount = -1; }, false},
+      {"an item on the status row", [](MenuRecord& r) { r.TopRow = 1; }, false},
+      {"an item below row 25", [](MenuRecord& r) { r.RightCount = 13; }, false},
+      {"a top row far below the screen", [](MenuRecord& r) { r.TopRow = 32767; }, false},
+      {"a highlight from column 0", [](MenuRecord& r) { r.LeftColumn = 0; }, false},
+      {"a highlight past column 80", [](MenuRecord& r) { r.RightWidth = 35; }, false},
+      {"a highlight of no cells", [](MenuRecord& r) { r.LeftWidth = 0; }, false},
+      {"a negative width", [](MenuRecord& r) { r.RightWidth = -5; }, false},
+  };
+  for (const Case& c : cases) {
+    MenuRecord record = RootGeometry();
+    c.change(record);
+    EXPECT_EQ(MenuRecordUsable(record), c.usable) << c.what;
+  }
+}
+
+TEST_F(ArchiveTest, AMenuRecordTheMenusCannotUseIsAFailedRead) {
+  for (int left : {0, 33}) {
+    MenuRecord record = RootGeometry();
+    record.LeftCount = static_cast<int16_t>(left);
+    record.RightCount = 0;
+    record.TopRow = 2;
+    std::vector<uint8_t> bytes(kMenuRecordSize);
+    EncodeMenuRecord(record, bytes.data());
+    WriteProgramFile(program_, 64, {{200, bytes}});
+    OpenProgramFile();
+    EXPECT_EQ(EndsWith([] { ReadMenuRecord(int64_t{ArchiveBase} + 200); }), 1) << left;
+    CloseProgramFile();
+  }
 }
 
 TEST(DescrambleTest, IsItsOwnInverseAndLeavesAnEmptyBlockAlone) {
