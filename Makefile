@@ -4,8 +4,10 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libadplug-dev libgtest-dev \
-            libgmock-dev libbenchmark-dev console-setup-linux console-data xvfb xauth xdotool
+SOUND_SECONDS ?= 60
+PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g-dev libadplug-dev libgtest-dev \
+            libgmock-dev libbenchmark-dev console-setup-linux console-data xvfb xauth xdotool \
+            pulseaudio pulseaudio-utils openbox
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build run test unit-test asan-test bench clean
@@ -45,6 +47,8 @@ bench: build
 	./$(BUILD)/bench/platform_bench
 	./$(BUILD)/bench/reader_bench
 	./$(BUILD)/bench/sound_bench
+	./$(BUILD)/bench/gif_bench
+	bench/window_sound_bench.sh $(BUILD)/skarnvale $(BUILD)/tests/sound_check $(SOUND_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

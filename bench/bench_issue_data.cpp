@@ -1,5 +1,6 @@
 // The benchmarks of the magazine's code need no issue, but the code they link with wants an
 // issue's compiled-in tables: empty ones.
+#include "display/title_letters.h"
 #include "shell/issue_data.h"
 
 namespace skarnvale {
@@ -9,5 +10,8 @@ const int32_t LayoutOffsets[kLayoutRoleCount] = {};
 const uint8_t SectionTables[4][120] = {};
 const uint8_t* const TuneImages[kTrackCount] = {};
 const uint8_t TuneTitles[kTrackCount][31] = {};
+
+// No title letters: no benchmark plays the intro.
+const std::array<uint8_t, kTitleLettersBytes> TitleLetters = {};
 
 }  // namespace skarnvale

@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "platform/mouse.h"
+#include "platform/vesa.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -14,6 +15,7 @@ namespace {
 constexpr int kTextWidth = 720;
 constexpr int kTextHeight = 400;
 constexpr int kCellWidth = 9;
+constexpr int kGraphicsWidth = 320;
 
 uint32_t DacColour(uint8_t index) {
   const auto& dac = DacPalette();
@@ -90,11 +92,57 @@ void RenderText(uint32_t* out) {
   }
 }
 
-// Mode 13h: 320x200 colour-table indices from the linear chain-4 memory.
-void RenderMode13(uint8_t* out) {
+// The rows the VGA's 256-colour modes show: the vertical display end's scan lines (400 or 480)
+// over the scan lines of each row (two: every row is shown twice).
+int GraphicsRows() {
+  const int end = CrtcRegister(0x12) | (CrtcRegister(0x07) & 0x02) << 7 |
+                  (CrtcRegister(0x07) & 0x40) << 3;
+  const int linesPerRow =
+      ((CrtcRegister(0x09) & 0x1F) + 1) * ((CrtcRegister(0x09) & 0x80) ? 2 : 1);
+  return std::clamp((end + 1) / linesPerRow, 1, 480);
+}
+
+// The row pitch of unchained memory in plane offsets: the offset register counts two of them in
+// byte mode, four in word mode, eight in doubleword mode.
+int PlanarPitch() {
+  int unit = 2;
+  if (CrtcRegister(0x14) & 0x40) {
+    unit = 8;
+  } else if (!(CrtcRegister(0x17) & 0x40)) {
+    unit = 4;
+  }
+  return CrtcRegister(0x13) * unit;
+}
+
+bool Chain4() { return SequencerRegister(4) & 0x08; }
+
+// A 256-colour frame's colour-table indices: the VESA frame buffer; with chain 4 mode 13h's
+// linear memory; unchained, pixel x of a row in plane x mod 4 at offset x div 4 of the row, the
+// rows `PlanarPitch` offsets apart from the start address.
+void RenderIndexed(std::vector<uint8_t>& out, int& width, int& height) {
+  if (VesaModeActive()) {
+    width = kVesaWidth;
+    height = kVesaHeight;
+    out.assign(VesaFrameBuffer(), VesaFrameBuffer() + kVesaWidth * kVesaHeight);
+    return;
+  }
   const uint8_t* mem = GraphicsMemory();
-  size_t start = static_cast<size_t>(StartAddress()) * 4;
-  for (size_t i = 0; i < 320 * 200; ++i) out[i] = mem[(start + i) & 0xFFFF];
+  width = kGraphicsWidth;
+  height = GraphicsRows();
+  out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (Chain4()) {
+    const size_t start = static_cast<size_t>(StartAddress()) * 4;
+    for (size_t i = 0; i < out.size(); ++i) out[i] = mem[(start + i) & 0xFFFF];
+    return;
+  }
+  const int pitch = PlanarPitch();
+  uint8_t* px = out.data();
+  for (int y = 0; y < height; ++y) {
+    const int row = StartAddress() + y * pitch;
+    for (int x = 0; x < width; ++x) {
+      *px++ = mem[static_cast<size_t>((row + x / 4) & 0xFFFF) * 4 + static_cast<size_t>(x % 4)];
+    }
+  }
 }
 
 // The byte offset in text memory of the cell at `column` of the display's `row` (0-based;
@@ -122,6 +170,8 @@ bool SomethingBlinks() {
 // What the display shows besides memory: registers, colour table, phases, the mouse cursor.
 struct VisibleState {
   bool graphics;
+  bool vesa;
+  uint8_t memoryMode;
   std::array<uint8_t, 768> dac;
   uint8_t attr[21];
   uint8_t crtc[25];
@@ -139,11 +189,8 @@ bool haveLast = false;
 
 void RenderNative(NativeFrame& frame) {
   if (GraphicsModeActive()) {
-    frame.width = 320;
-    frame.height = 200;
     frame.indexed = true;
-    frame.pixels.resize(320 * 200);
-    RenderMode13(frame.pixels.data());
+    RenderIndexed(frame.pixels, frame.width, frame.height);
     const auto& dac = DacPalette();
     for (size_t i = 0; i < 768; ++i) {
       frame.palette[i] = static_cast<uint8_t>((dac[i] << 2) | (dac[i] >> 4));
@@ -166,13 +213,11 @@ void RenderNative(NativeFrame& frame) {
 
 void RenderRgb(std::vector<uint32_t>& pixels, int& width, int& height) {
   if (GraphicsModeActive()) {
-    width = 320;
-    height = 200;
-    uint8_t indices[320 * 200];
-    RenderMode13(indices);
+    std::vector<uint8_t> indices;
+    RenderIndexed(indices, width, height);
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) colours[i] = DacColour(static_cast<uint8_t>(i));
-    pixels.resize(320 * 200);
+    pixels.resize(indices.size());
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = colours[indices[i]];
     return;
   }
@@ -185,6 +230,8 @@ void RenderRgb(std::vector<uint32_t>& pixels, int& width, int& height) {
 bool DisplayChanged() {
   VisibleState s{};
   s.graphics = GraphicsModeActive();
+  s.vesa = VesaModeActive();
+  s.memoryMode = SequencerRegister(4);
   s.dac = DacPalette();
   for (uint8_t i = 0; i < 21; ++i) s.attr[i] = AttributeRegister(i);
   for (uint8_t i = 0; i < 25; ++i) s.crtc[i] = CrtcRegister(i);
@@ -193,8 +240,17 @@ bool DisplayChanged() {
   s.mouseShown = !s.graphics && mouse::CursorShown();
   s.mouseX = s.mouseShown ? mouse::X() : 0;
   s.mouseY = s.mouseShown ? mouse::Y() : 0;
-  const uint8_t* memory = s.graphics ? GraphicsMemory() : TextMemory();
-  size_t memorySize = s.graphics ? 65536 : kTextMemorySize;
+  // The memory the mode shows from: text memory, mode 13h's 64 KB, all four planes, or the
+  // VESA frame buffer.
+  const uint8_t* memory = TextMemory();
+  size_t memorySize = kTextMemorySize;
+  if (s.vesa) {
+    memory = VesaFrameBuffer();
+    memorySize = size_t{kVesaWidth} * kVesaHeight;
+  } else if (s.graphics) {
+    memory = GraphicsMemory();
+    memorySize = Chain4() ? 65536 : kGraphicsMemorySize;
+  }
   const uint8_t* font = FontMemory();
   bool changed = !haveLast || std::memcmp(&s, &lastState, sizeof s) != 0 ||
                  lastMemory.size() != memorySize ||

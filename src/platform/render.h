@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// The current mode's own pixels: 720x400 RGB in text mode; in the 256-colour modes the pixel
-// values, with the DAC's current contents as an 8-bit palette.
+// The current mode's own pixels: 720x400 RGB in text mode; in the 256-colour modes (320x200,
+// 320x240, 640x480) the pixel values, with the DAC's current contents as an 8-bit palette.
 struct NativeFrame {
   int width = 0;
   int height = 0;

@@ -8,21 +8,40 @@
 #include "platform/console.h"
 #include "platform/host/host.h"
 #include "platform/machine_internal.h"
+#include "platform/vesa.h"
 
 namespace platform {
 namespace {
 
-// Display timing of modes 03h and 13h: 449 lines of 31.7777 us, 70.086 frames a second. Line 0
-// is the first displayed line; 400 lines are displayed, the vertical retrace covers lines 412
-// and 413, and the display is also disabled during the last fifth of every line (the
-// horizontal blank).
+// Display timing: lines of 31.7777 us (800 dots of the 25 MHz clock), line 0 the first
+// displayed one; the display is also disabled during the last fifth of every line (the
+// horizontal blank). The 400-line modes (text, mode 13h) have 449 lines, 70.086 frames a
+// second, the vertical retrace on lines 412 and 413; the 480-line ones 525 lines, 59.94 frames
+// a second, the retrace on lines 490 and 491 (the values of the CRT controller's vertical
+// registers in those modes).
+struct Timing {
+  int totalLines;
+  int displayLines;
+  int retraceStartLine;
+  int retraceEndLine;
+};
+constexpr Timing k400Lines = {449, 400, 412, 414};
+constexpr Timing k480Lines = {525, 480, 490, 492};
 constexpr int64_t kLinePs = 31777700;
-constexpr int kTotalLines = 449;
-constexpr int64_t kFramePs = kLinePs * kTotalLines;
-constexpr int kDisplayLines = 400;
-constexpr int kRetraceStartLine = 412;
-constexpr int kRetraceEndLine = 414;
 constexpr int64_t kActivePs = kLinePs * 4 / 5;
+
+// The CRT controller's registers 00h..18h as the BIOS sets modes 03h and 13h. Bit 7 of 11h
+// protects registers 00h..07h.
+constexpr std::array<uint8_t, 25> kTextCrtc = {
+    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
+    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<uint8_t, 25> kMode13Crtc = {
+    0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr uint8_t kCrtcProtect = 0x80;
+constexpr uint8_t kMiscText = 0x67;
+constexpr uint8_t kMiscMode13 = 0x63;
+constexpr uint8_t kMisc480Lines = 0xC0;  // both sync polarities negative
 
 struct Vga {
   bool present = true;
@@ -43,9 +62,12 @@ struct Vga {
   uint8_t crtcIndex = 0;
   std::array<uint8_t, 9> gc{};
   uint8_t gcIndex = 0;
-  uint8_t misc = 0x67;
+  uint8_t misc = kMiscText;
   uint8_t cursorRow = 0, cursorColumn = 0;  // BIOS cursor of page 0
   uint64_t frames = 0;
+  const Timing* timing = &k400Lines;
+  int64_t epochPs = 0;  // when the current timing's frame 0 began
+  uint64_t framesAtEpoch = 0;
   EventSlot retraceEvent = -1;
   uint64_t lastStatusAccess = ~0ull;
   uint8_t lastStatus = 0;
@@ -122,6 +144,18 @@ void SetCursorRegisters() {
 // ---- Ports ----
 
 uint8_t InputStatusNow();
+void UpdateDisplayTiming();
+
+// Registers 00h..07h ignore writes while 11h protects them, except the line compare bit (bit 4)
+// of the overflow register 07h.
+void WriteCrtc(uint8_t index, uint8_t value) {
+  if (index >= vga.crtc.size()) return;
+  if (index <= 0x07 && (vga.crtc[0x11] & kCrtcProtect)) {
+    if (index == 0x07) vga.crtc[7] = static_cast<uint8_t>((vga.crtc[7] & ~0x10) | (value & 0x10));
+    return;
+  }
+  vga.crtc[index] = value;
+}
 
 void VgaWrite(uint16_t port, uint8_t value) {
   switch (port) {
@@ -133,7 +167,10 @@ void VgaWrite(uint16_t port, uint8_t value) {
       }
       vga.attrFlipFlopData = !vga.attrFlipFlopData;
       break;
-    case 0x3C2: vga.misc = value; break;
+    case 0x3C2:
+      vga.misc = value;
+      UpdateDisplayTiming();
+      break;
     case 0x3C4: vga.seqIndex = value & 7; break;
     case 0x3C5: vga.seq[vga.seqIndex] = value; break;
     case 0x3C6: vga.pelMask = value; break;
@@ -157,9 +194,7 @@ void VgaWrite(uint16_t port, uint8_t value) {
       if (vga.gcIndex < vga.gc.size()) vga.gc[vga.gcIndex] = value;
       break;
     case 0x3D4: vga.crtcIndex = value & 0x1F; break;
-    case 0x3D5:
-      if (vga.crtcIndex < vga.crtc.size()) vga.crtc[vga.crtcIndex] = value;
-      break;
+    case 0x3D5: WriteCrtc(vga.crtcIndex, value); break;
     default: break;
   }
 }
@@ -189,23 +224,32 @@ uint8_t VgaRead(uint16_t port) {
 }
 
 int64_t PicosecondsOf(Time t) { return t * 1000; }
+int64_t FramePs() { return vga.timing->totalLines * kLinePs; }
+
+// Where time t falls in the current timing's frames: the start of its frame and the position
+// in it.
+void FramePosition(Time t, int64_t& frameStart, int64_t& pos) {
+  const int64_t since = PicosecondsOf(t) - vga.epochPs;
+  pos = ((since % FramePs()) + FramePs()) % FramePs();
+  frameStart = PicosecondsOf(t) - pos;
+}
 
 // When the input status register next changes after time t.
 Time NextStatusChange(Time t) {
-  int64_t ps = PicosecondsOf(t);
-  int64_t frameStart = ps - ps % kFramePs;
-  int64_t pos = ps % kFramePs;
+  const Timing& timing = *vga.timing;
+  int64_t frameStart = 0, pos = 0;
+  FramePosition(t, frameStart, pos);
   int64_t line = pos / kLinePs;
   int64_t inLine = pos % kLinePs;
   int64_t next;
-  if (line < kDisplayLines - 1 || (line == kDisplayLines - 1 && inLine < kActivePs)) {
+  if (line < timing.displayLines - 1 || (line == timing.displayLines - 1 && inLine < kActivePs)) {
     next = frameStart + line * kLinePs + (inLine < kActivePs ? kActivePs : kLinePs);
-  } else if (line < kRetraceStartLine) {
-    next = frameStart + kRetraceStartLine * kLinePs;
-  } else if (line < kRetraceEndLine) {
-    next = frameStart + kRetraceEndLine * kLinePs;
+  } else if (line < timing.retraceStartLine) {
+    next = frameStart + timing.retraceStartLine * kLinePs;
+  } else if (line < timing.retraceEndLine) {
+    next = frameStart + timing.retraceEndLine * kLinePs;
   } else {
-    next = frameStart + kFramePs;
+    next = frameStart + FramePs();
   }
   return (next + 999) / 1000;
 }
@@ -227,8 +271,21 @@ uint8_t InputStatusNow() {
 }
 
 void ArmRetrace() {
-  int64_t next = (static_cast<int64_t>(vga.frames) * kFramePs + kRetraceStartLine * kLinePs);
+  const auto frame = static_cast<int64_t>(vga.frames - vga.framesAtEpoch);
+  int64_t next = vga.epochPs + frame * FramePs() + vga.timing->retraceStartLine * kLinePs;
   ArmEvent(vga.retraceEvent, (next + 999) / 1000);
+}
+
+// The timing follows the miscellaneous output register's sync polarities, or the VESA mode; a
+// new timing starts a frame now.
+void UpdateDisplayTiming() {
+  const bool lines480 = VesaModeActive() || (vga.misc & kMisc480Lines) == kMisc480Lines;
+  const Timing* wanted = lines480 ? &k480Lines : &k400Lines;
+  if (wanted == vga.timing) return;
+  vga.timing = wanted;
+  vga.epochPs = PicosecondsOf(Now());
+  vga.framesAtEpoch = vga.frames;
+  ArmRetrace();
 }
 
 void RetraceStarts() {
@@ -240,30 +297,27 @@ void RetraceStarts() {
 void ResetRegistersForMode(uint8_t mode) {
   vga.mode = mode;
   vga.attr.fill(0);
-  vga.crtc.fill(0);
   vga.gc.fill(0);
   vga.seq.fill(0);
   vga.pelMask = 0xFF;
   vga.attrFlipFlopData = false;
+  vga.seq[0] = 0x03;
   vga.seq[1] = 0x01;
   vga.seq[2] = 0x0F;
-  vga.crtc[0x13] = 40;  // row offset in words: 80 characters or 320 pixels
-  vga.crtc[0x18] = 0xFF;
   vga.gc[6] = 0x05;
   vga.gc[8] = 0xFF;
   if (mode == 0x13) {
+    vga.crtc = kMode13Crtc;  // each row shown twice, doubleword addressing
+    vga.misc = kMiscMode13;
     vga.seq[4] = 0x0E;  // chain 4
-    vga.crtc[0x09] = 0x41;  // each row shown twice
-    vga.crtc[0x14] = 0x40;  // doubleword addressing
     for (uint8_t i = 0; i < 16; ++i) vga.attr[i] = i;
     vga.attr[0x10] = 0x41;
     LoadDefault256(vga.dac.data());
     std::fill(vga.graphics.begin(), vga.graphics.end(), 0);
   } else {
+    vga.crtc = kTextCrtc;  // 16 scan lines per character row, underline cursor on 13 and 14
+    vga.misc = kMiscText;
     vga.seq[4] = 0x02;
-    vga.crtc[0x09] = 0x4F;  // 16 scan lines per character row
-    vga.crtc[0x0A] = 0x0D;  // underline cursor on lines 13 and 14
-    vga.crtc[0x0B] = 0x0E;
     for (int i = 0; i < 16; ++i) vga.attr[i] = kTextAttributeMap[i];
     vga.attr[0x10] = 0x0C;  // line graphics and blink enabled
     LoadEgaColours(vga.dac.data());
@@ -282,6 +336,7 @@ void ResetRegistersForMode(uint8_t mode) {
   vga.cursorRow = 0;
   vga.cursorColumn = 0;
   SetCursorRegisters();
+  UpdateDisplayTiming();
 }
 
 }  // namespace
@@ -289,14 +344,36 @@ void ResetRegistersForMode(uint8_t mode) {
 uint8_t* TextMemory() { return vga.text.data(); }
 uint8_t* GraphicsMemory() { return vga.graphics.data(); }
 
+uint8_t* VideoWindow() { return VesaModeActive() ? VesaWindow() : vga.graphics.data(); }
+
+void WriteVideo(uint16_t offset, uint8_t value) {
+  if (VesaModeActive()) {
+    VesaWindow()[offset] = value;
+  } else if (vga.seq[4] & 0x08) {  // chain 4
+    vga.graphics[offset] = value;
+  } else {
+    uint8_t* planes = &vga.graphics[size_t{offset} * 4];
+    const uint8_t mask = vga.seq[2];
+    for (int plane = 0; plane < 4; ++plane) {
+      if (mask & (1 << plane)) planes[plane] = value;
+    }
+  }
+}
+
+void FillVideo(uint16_t offset, uint8_t value, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) WriteVideo(static_cast<uint16_t>(offset + i), value);
+}
+
 void BiosSetMode(uint8_t mode) {
   Service();
   if (!vga.present) return;
+  LeaveVesaMode();
   ResetRegistersForMode(mode == 0x13 ? 0x13 : 0x03);
   console::ResetConsole();
 }
 
 uint8_t BiosCurrentMode() { return vga.mode; }
+uint16_t BiosCrtcPort() { return 0x3D4; }
 
 void BiosSetCursorShape(uint16_t shape) {
   Service();
@@ -391,26 +468,36 @@ const std::array<uint8_t, 768>& DacPalette() { return vga.dac; }
 uint8_t AttributeRegister(uint8_t index) { return index < vga.attr.size() ? vga.attr[index] : 0; }
 uint8_t CrtcRegister(uint8_t index) { return index < vga.crtc.size() ? vga.crtc[index] : 0; }
 uint8_t SequencerRegister(uint8_t index) { return vga.seq[index & 7]; }
+uint8_t MiscOutputRegister() { return vga.misc; }
 const uint8_t* FontMemory() { return vga.font.data(); }
-bool GraphicsModeActive() { return vga.mode == 0x13; }
+bool GraphicsModeActive() { return vga.mode == 0x13 || VesaModeActive(); }
 
-Time FramePeriod() { return kFramePs / 1000; }
+Time FramePeriod() { return FramePs() / 1000; }
 uint64_t FrameCounter() { return vga.frames; }
 
 uint8_t InputStatusAt(Time t) {
   if (!vga.present) return 0xFF;
-  int64_t pos = PicosecondsOf(t) % kFramePs;
+  const Timing& timing = *vga.timing;
+  int64_t frameStart = 0, pos = 0;
+  FramePosition(t, frameStart, pos);
   int64_t line = pos / kLinePs;
   int64_t inLine = pos % kLinePs;
   uint8_t status = 0;
-  if (line >= kDisplayLines || inLine >= kActivePs) status |= 0x01;
-  if (line >= kRetraceStartLine && line < kRetraceEndLine) status |= 0x08;
+  if (line >= timing.displayLines || inLine >= kActivePs) status |= 0x01;
+  if (line >= timing.retraceStartLine && line < timing.retraceEndLine) status |= 0x08;
   return status;
+}
+
+// The VESA mode shows its own frame buffer, in the BIOS's default 256 colours, at 480 lines.
+void EnterVesaDisplay() {
+  LoadDefault256(vga.dac.data());
+  UpdateDisplayTiming();
 }
 
 void ResetVga(bool present) {
   vga = Vga{};
   vga.present = present;
+  ResetVesa(present && Config().vesa);
   ResetRegistersForMode(0x03);
   vga.retraceEvent = RegisterEvent("vertical retrace", RetraceStarts);
   ArmRetrace();

@@ -19,9 +19,23 @@ constexpr size_t kFontMemorySize = 8 * 256 * 32;  // character generator blocks 
 uint8_t* TextMemory();
 uint8_t* GraphicsMemory();
 
+// The 64 KB window at A000h as the processor sees it: graphics memory's first 64 KB (mode 13h's
+// linear bytes), or in the VESA mode the frame buffer's bank that window A shows. In the
+// unchained mode a write lands in planes, so it goes through WriteVideo.
+uint8_t* VideoWindow();
+// A processor write at A000h:offset through the VGA's write logic: with chain 4 the byte lands
+// at that linear offset; unchained, in every plane the map mask (sequencer register 2) enables,
+// at the same offset; in the VESA mode, in window A's bank of the frame buffer.
+void WriteVideo(uint16_t offset, uint8_t value);
+// `count` such writes of one value from `offset` on (a string store), wrapping within the window.
+void FillVideo(uint16_t offset, uint8_t value, uint32_t count);
+
 // ---- Video BIOS ----
 void BiosSetMode(uint8_t mode);  // 03h (80x25 colour text) and 13h (320x200x256)
 uint8_t BiosCurrentMode();
+// The BIOS data area's word at 0040h:0063h: the CRT controller's index port (3D4h with a colour
+// display; its data port is the next one).
+uint16_t BiosCrtcPort();
 void BiosSetCursorShape(uint16_t shape);  // high byte start line, low byte end line
 uint16_t BiosCursorShape();
 void BiosSetCursorPosition(uint8_t row, uint8_t column);  // page 0
@@ -47,18 +61,25 @@ const std::array<uint8_t, 768>& DacPalette();  // 6-bit components
 uint8_t AttributeRegister(uint8_t index);
 uint8_t CrtcRegister(uint8_t index);
 uint8_t SequencerRegister(uint8_t index);
+uint8_t MiscOutputRegister();
 const uint8_t* FontMemory();  // block b, character c at b * 8192 + c * 32, 32 bytes per char
-bool GraphicsModeActive();    // mode 13h (and later the other 256-colour modes)
+// A 256-colour mode: mode 13h, the unchained 320x240 mode made from it, or the VESA mode.
+bool GraphicsModeActive();
 
 // ---- Timing ----
-// The display's frame period and line period in mode 3 and 13h (70.086 Hz, 449 lines).
+// The display's frame period: 449 lines of 31.78 us (70.086 Hz) in the 400-line modes (text and
+// mode 13h); 525 lines (59.94 Hz) when the miscellaneous output register selects 480 lines
+// (both sync polarities negative, as the unchained 320x240 mode sets it) and in the VESA mode.
+// A change of timing starts a new frame at once.
 Time FramePeriod();
 // Frames completed since boot: counts the starts of vertical retrace.
 uint64_t FrameCounter();
 // The value of the input status register 3DAh at time t.
 uint8_t InputStatusAt(Time t);
 
-// Internal to the machine: set up at boot.
+// Internal to the machine: set up at boot (with the VESA BIOS, present unless vesa=0); the VESA
+// BIOS's mode set hands the display over to its frame buffer.
 void ResetVga(bool present);
+void EnterVesaDisplay();
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "shell/archive.h"
 #include "shell/keys.h"
 #include "shell/issue_data.h"
+#include "shell/pictures.h"
 #include "shell/startup.h"
 #include "sound/options_panel.h"
 #include "sound/settings.h"
@@ -91,6 +92,7 @@ class MenuLoop {
         FadeOut();
       }
       if (IsF1(key)) OptionsPanel(PrintContext{});
+      if (IsEnter(key)) FlashItemPicture(prev_);
       // Item types whose parts are not built yet show the menu again.
       if (IsEnter(key) && !OpenItem(prev_)) return;
       if (IsEsc(key)) return;
@@ -165,6 +167,17 @@ class MenuLoop {
     return key;
   }
 
+  // An item's picture is flashed before it opens; a locked section flashes its own once the
+  // password has been given.
+  void FlashItemPicture(int item) {
+    const int32_t picture = record_.ItemPicture[static_cast<size_t>(item)];
+    if (picture == 0 || ItemTypeOf(item) == kItemLockedSection) return;
+    FlashPicture(picture);
+    SetTextMode();
+    ResetTextScreen();
+    BlankPalette();
+  }
+
   // Reads item i's data into the WorkBuffer, or into the XmsBlock when it is longer; returns
   // its size.
   uint32_t ReadItem(size_t i) {
@@ -183,7 +196,7 @@ class MenuLoop {
     const auto i = static_cast<size_t>(item);
     switch (ItemTypeOf(item)) {
       case kItemSubmenu: {
-        MenuRecord submenu = ReadMenuRecord(ArchiveBase + record_.ItemOffset[i]);
+        MenuRecord submenu = ReadMenuRecord(int64_t{ArchiveBase} + record_.ItemOffset[i]);
         RunMenu(submenu, false);
         return true;
       }

@@ -2,8 +2,11 @@
 
 #include <cstring>
 
+#include "display/closing_effect.h"
 #include "display/display_driver.h"
+#include "display/intro_effect.h"
 #include "display/mouse_support.h"
+#include "display/picture_modes.h"
 #include "display/text_fonts.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -14,9 +17,11 @@
 #include "shell/archive.h"
 #include "shell/issue_data.h"
 #include "shell/menus.h"
+#include "shell/pictures.h"
 #include "shell/random.h"
 #include "sound/music_control.h"
 #include "sound/settings_record.h"
+#include "sound/sound_effects.h"
 #include "sound/tune_player.h"
 
 namespace skarnvale {
@@ -109,12 +114,19 @@ void CheckExtendedMemory() {
   CheckExtendedMemory();
   LoadSettings();
   PlayTrack(255);  // the saved track
+  PlaySoundEffect(7);
+  IntroEffect();
+  ShowPictureAndWait(LayoutOffsets[kLayoutTitlePicture]);
   SetTextMode();
   ResetTextScreen();
   InitMouse();
   uint8_t root[kMenuRecordSize];
   std::memcpy(root, kRootMenuRecord, kMenuRecordSize);
   RunMenu(DecodeMenuRecord(root), false);
+  if (ShowPicture(LayoutOffsets[kLayoutClosingPicture])) {
+    PlaySoundEffect(3);
+    ClosingEffect();
+  }
   SetTextMode();
   DiscardKeys();
   EndProgram(0);
@@ -225,9 +237,11 @@ void DiscardKeys() {
 void EndProgram(int code) { platform::dos::Halt(code); }
 
 void RunProgram(int argc, char** argv) {
+  ReadVideoPorts();
   platform::dos::OpenPrinter();
   InitArticleReader();
   StartUpSetUp(argc, argv);
+  InitEffects();
   if (!platform::ProcessorIs386()) {
     platform::dos::StdoutLine("This program requires at least a 386");
     EndProgram(1);

@@ -4,8 +4,16 @@ PROGRAM=$1              # the virtual PC's test program
 WORK=$2
 MAGAZINE_TEST=${3:-}    # the magazine built with the test issue
 MAGAZINE=${4:-}         # the magazine built with the sample issue
+SOUND_CHECK=${5:-}      # looks at recordings of the sound
 rm -rf "$WORK" && mkdir -p "$WORK" && cd "$WORK" || exit 1
 failures=0
+
+# Script lines past a magazine's opening: a key ends the intro once it has faded in, another
+# the title picture, and 1.5 s later the root menu has opened its first item by itself.
+OPENING='wait 1\npress Space\nwait 2\npress Space\nwait 1.5'
+# Script lines for its end: after Esc on the root menu the closing picture shows under the
+# lens until a key.
+CLOSING='wait 2\npress Space\nwait 1.5'
 
 fail() {
   echo "FAIL: $*" >&2

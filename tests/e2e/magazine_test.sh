@@ -5,10 +5,11 @@ export SKARNVALE_HOST=headless SKARNVALE_TIMEOUT=60
 FAREWELL="Thank you for your interest in Skarnvale.
 Send comments to editors@skarnvale.example."
 
-# run STATUS SCRIPT [machine]: runs the magazine with the script's lines.
+# run STATUS SCRIPT [machine]: runs the magazine with the script's lines, after the opening
+# and followed by the closing.
 run() {
   local want=$1 lines=$2 machine=${3:-}
-  printf '%b\n' "$lines" > script.txt
+  printf '%b\n' "$OPENING\n$lines\n$CLOSING" > script.txt
   SKARNVALE_SCRIPT=script.txt SKARNVALE_MACHINE=$machine expect_status "$want" "$MAGAZINE_TEST"
 }
 stdout_is() { [ "$(cat stdout.txt)" = "$1" ] || fail "standard output was: $(cat stdout.txt)"; }
@@ -109,7 +110,7 @@ expect_status 0 "$MAGAZINE_TEST" /?
 grep -q "Skarnvale │ commandline │ configuration │" stdout.txt || fail "no help banner"
 [ "$(wc -l < stdout.txt)" = 7 ] || fail "the help is not seven lines"
 grep -q "Thank you" stdout.txt && fail "help printed the farewell"
-printf 'wait 1.5\nexpect "TEST MENU FIVE-THREE"\nend\n' > script.txt
+printf "$OPENING"'\nexpect "TEST MENU FIVE-THREE"\nend\n' > script.txt
 SKARNVALE_SCRIPT=script.txt expect_status 124 "$MAGAZINE_TEST" ? /x -800 hello
 
 # SIGTERM and SIGINT end the magazine through its exit path, as a reader leaving would.
@@ -135,8 +136,27 @@ tail -c "$length" "$MAGAZINE_TEST" >> inserted
 cp "$MAGAZINE_TEST" appended
 printf 'stray bytes' >> appended
 chmod +x inserted appended
-printf 'wait 1.5\nexpect "TEST MENU FIVE-THREE"\nend\n' > script.txt
+printf "$OPENING"'\nexpect "TEST MENU FIVE-THREE"\nend\n' > script.txt
 SKARNVALE_SCRIPT=script.txt expect_status 124 ./inserted
 SKARNVALE_SCRIPT=script.txt expect_status 1 ./appended
 stdout_is "$FAREWELL"
+
+# A menu record the menus cannot use is a failed read: the five-three menu, opened by itself at
+# start-up, made to hold no items, or 33, ends the program at once with 1 and the farewell
+# lines only, and nothing on standard error (no sanitizer report either). Its record is found
+# by its scrambled counts and geometry (5 3, row 6, columns 5 30 and 48 30).
+record=$(LC_ALL=C grep -obUaP '\x5e\x5b\x58\x5b\x5d\x5b\x5e\x5b\x45\x5b\x6b\x5b\x45\x5b' \
+  "$MAGAZINE_TEST" | cut -d: -f1)
+if [ "$(echo "$record" | wc -w)" != 1 ]; then
+  fail "the five-three menu's record is not in the magazine once: \"$record\""
+else
+  for counts in '\x5b\x5b\x5b\x5b' '\x7a\x5b\x5b\x5b'; do  # 0 and 0, 33 and 0, scrambled
+    cp "$MAGAZINE_TEST" damaged && chmod +x damaged
+    printf "$counts" | dd of=damaged bs=1 seek="$record" conv=notrunc status=none
+    printf "$OPENING"'\npress Down\nwait 1\nend\n' > script.txt
+    SKARNVALE_SCRIPT=script.txt expect_status 1 ./damaged
+    stdout_is "$FAREWELL"
+    [ -s stderr.txt ] && fail "standard error: $(cat stderr.txt)"
+  done
+fi
 finish

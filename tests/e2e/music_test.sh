@@ -1,5 +1,6 @@
-# Music on the headless host: the saved tune starts with the magazine and plays on through the
-# menus and an article; without the FM synthesiser the program runs silently.
+# Music on the headless host: the saved tune starts with the magazine and plays on past the
+# intro and the title picture, through the menus and an article; without the FM synthesiser
+# the program runs silently.
 . "$(dirname "$0")/lib.sh"
 export SKARNVALE_HOST=headless SKARNVALE_TIMEOUT=60
 
@@ -7,7 +8,11 @@ export SKARNVALE_HOST=headless SKARNVALE_TIMEOUT=60
 peak() { od -An -v -t d2 -j 44 "$1" | tr -s ' ' '\n' | awk '$1 != "" { v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'; }
 
 cat > play.txt <<'SCRIPT'
-wait 0.5
+wait 1
+press Space
+wait 2
+press Space
+wait 1.5
 record menu.wav
 wait 2
 stop-record

@@ -8,10 +8,11 @@ export SKARNVALE_HOST=headless SKARNVALE_TIMEOUT=60
 cp "$MAGAZINE_TEST" magazine && chmod +x magazine
 cp magazine original
 
-# scene NAME LINES [PROGRAM]: runs the program (default: the copy) with the lines and `end`.
+# scene NAME LINES [PROGRAM]: runs the program (default: the copy) past its opening with the
+# lines and `end`.
 scene() {
   local name=$1 lines=$2 program=${3:-./magazine}
-  printf 'wait 1.5\n%b\nend\n' "$lines" > "$name.script"
+  printf "$OPENING"'\n%b\nend\n' "$lines" > "$name.script"
   SKARNVALE_SCRIPT="$name.script" expect_status 124 "$program"
 }
 line() { sed -n "${2}p" "$1"; }  # line N of a screen file
@@ -93,7 +94,7 @@ touch "$locked/probe" 2>/dev/null && { rm -f "$locked/probe"; chattr +i "$locked
 if touch "$locked/probe" 2>/dev/null; then
   echo "note: no directory can be made unwritable here; the unit tests cover the write failure"
 else
-  printf 'wait 1.5\npress F1\nwait 1.5\npress Right\npress Esc\nwait 2\n' > locked.script
+  printf "$OPENING"'\npress F1\nwait 1.5\npress Right\npress Esc\nwait 2\n' > locked.script
   SKARNVALE_SCRIPT=locked.script expect_status 101 "$locked/magazine"
   grep -q "^Runtime error 101" stdout.txt || fail "no run-time error: $(cat stdout.txt)"
   cmp -s original "$locked/magazine" || fail "the unwritable program file changed"

@@ -3,11 +3,11 @@
 . "$(dirname "$0")/lib.sh"
 export SKARNVALE_HOST=headless SKARNVALE_TIMEOUT=120
 
-# scene NAME LINES: runs the magazine (its first menu left with Esc) with the lines; every
-# `screen` of the lines is written as NAME-N.txt.
+# scene NAME LINES: runs the magazine (past its opening, its first menu left with Esc) with
+# the lines; every `screen` of the lines is written as NAME-N.txt.
 scene() {
   local name=$1 lines=$2
-  printf 'wait 1.5\npress Esc\nwait 1.5\n%b\nend\n' "$lines" > "$name.script"
+  printf "$OPENING"'\npress Esc\nwait 1.5\n%b\nend\n' "$lines" > "$name.script"
   SKARNVALE_SCRIPT="$name.script" expect_status 124 "$MAGAZINE_TEST"
 }
 line() { sed -n "${2}p" "$1"; }  # line N of a screen file
@@ -43,6 +43,19 @@ click left 40 12\nwait 1.5\nscreen xms-menu.txt'
 line xms-end.txt 25 | grep -q "Row 400 of 401" || fail "401 rows: bottom is $(line xms-end.txt 25)"
 has xms-home.txt "Press F1 for Options"
 has xms-menu.txt "TEST ISSUE ROOT MENU"
+
+# 1004 rows, the most extended memory holds: End, PgDn and Down held to the end each show the
+# article's own last 25 rows, 979 to 1003, though the window's last half reaches within a few
+# rows of the end of extended memory.
+for way in End:25 PgDn:35 Down:60; do
+  key=${way%%:*}
+  scene "longest-$key" "press H\npress Enter\nwait 1.5\nhold $key ${way##*:}\nscreen longest-$key.txt"
+  for n in $(seq 1 25); do
+    want="Row $((978 + n)) of 1004"
+    line "longest-$key.txt" "$n" | grep -q "$want" ||
+      { fail "1004 rows, $key: line $n is \"$(line "longest-$key.txt" "$n")\", not \"$want\""; break; }
+  done
+done
 
 # Menu search: typed in any case, a match is shown on its own screen with its section's label;
 # N goes on into the next article; Esc stops the whole search.

@@ -246,5 +246,91 @@ TEST_F(VgaTest, VisibleTextScreenFollowsTheDisplayStart) {
   EXPECT_EQ(screen.substr(0, screen.find('\n')).substr(0, 20), "row thirty ╔═╗");
 }
 
+// The unchained 320x240 mode as a program makes it from mode 13h: chain 4 off, the 480-line
+// clock, the CRT controller unlocked and set for 240 rows of 128 bytes.
+void ProgramModeX() {
+  BiosSetMode(0x13);
+  Out16(0x3C4, 0x0604);
+  Out16(0x3C4, 0x0100);
+  Out8(0x3C2, 0xE3);
+  Out16(0x3C4, 0x0300);
+  Out8(0x3D4, 0x11);
+  Out8(0x3D5, In8(0x3D5) & 0x7F);
+  const uint16_t crtc[] = {0x0D06, 0x3E07, 0x4109, 0xEA10, 0xAC11, 0xDF12,
+                           0x0014, 0xE715, 0x0616, 0xE317, 0x4013};
+  for (uint16_t w : crtc) Out16(0x3D4, w);
+}
+
+uint8_t PlaneByte(uint32_t offset, int plane) {
+  return static_cast<uint8_t>(offset * 7 + static_cast<uint32_t>(plane) * 61);
+}
+
+TEST_F(VgaTest, UnchainedModeShows240RowsOf128BytesFromTheFourPlanes) {
+  ProgramModeX();
+  for (int plane = 0; plane < 4; ++plane) {
+    Out16(0x3C4, static_cast<uint16_t>((1 << plane) << 8 | 0x02));  // the map mask
+    for (uint32_t offset = 0; offset < 0x10000; ++offset) {
+      WriteVideo(static_cast<uint16_t>(offset), PlaneByte(offset, plane));
+    }
+  }
+  NativeFrame frame;
+  RenderNative(frame);
+  ASSERT_TRUE(frame.indexed);
+  ASSERT_EQ(frame.width, 320);
+  ASSERT_EQ(frame.height, 240);
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(frame.pixels[static_cast<size_t>(y * 320 + x)],
+                PlaneByte(static_cast<uint32_t>(y * 128 + x / 4), x % 4))
+          << x << "," << y;
+    }
+  }
+  // The display start counts bytes of a plane: 128 starts the picture one row down.
+  Out16(0x3D4, 0x000C);
+  Out16(0x3D4, 0x800D);
+  RenderNative(frame);
+  EXPECT_EQ(frame.pixels[5], PlaneByte(128 + 1, 1));
+  // All planes enabled: one write lands in the four.
+  Out16(0x3C4, 0x0F02);
+  WriteVideo(9, 0xAB);
+  for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(GraphicsMemory()[9 * 4 + plane], 0xAB);
+  // A change beyond the first 64 KB of graphics memory is a visible change.
+  DisplayChanged();
+  EXPECT_FALSE(DisplayChanged());
+  Out16(0x3C4, 0x0802);
+  WriteVideo(30000, 1);
+  EXPECT_TRUE(DisplayChanged());
+}
+
+TEST_F(VgaTest, CrtcRegisters0To7IgnoreWritesUntilUnlocked) {
+  BiosSetMode(0x13);
+  Out16(0x3D4, 0x0D06);
+  EXPECT_EQ(CrtcRegister(0x06), 0xBF);
+  Out16(0x3D4, 0x2E07);  // only the line compare bit gets through
+  EXPECT_EQ(CrtcRegister(0x07), 0x0F);
+  Out8(0x3D4, 0x11);
+  Out8(0x3D5, In8(0x3D5) & 0x7F);
+  Out16(0x3D4, 0x0D06);
+  EXPECT_EQ(CrtcRegister(0x06), 0x0D);
+  EXPECT_EQ(BiosCrtcPort(), 0x3D4);
+}
+
+TEST_F(VgaTest, The480LineClockRuns5994FramesASecond) {
+  ProgramModeX();
+  EXPECT_NEAR(static_cast<double>(FramePeriod()), 1e9 / 59.94, 2000.0);
+  WaitForBit(0x08);
+  Time first = Now();
+  WaitForBit(0x08);
+  EXPECT_NEAR(static_cast<double>(Now() - first), 1e9 / 59.94, 2000.0);
+  while (In8(0x3DA) & 0x08) {
+  }
+  EXPECT_NEAR(static_cast<double>(Now() - first - FramePeriod()), 2 * 31777.7, 1500.0);
+  BiosSetMode(0x03);
+  WaitForBit(0x08);
+  first = Now();
+  WaitForBit(0x08);
+  EXPECT_NEAR(static_cast<double>(Now() - first), 1e9 / 70.086, 2000.0);
+}
+
 }  // namespace
 }  // namespace platform

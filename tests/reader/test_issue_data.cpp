@@ -1,6 +1,7 @@
 // The compiled-in issue data for the reader's unit tests: an archive of 12288 bytes holding
 // the four search articles, and their section tables. Article 1 has 28 rows in sections of 4
 // rows; articles 2 to 4 have 10 rows, their sections starting on rows 0 to 6.
+#include "display/title_letters.h"
 #include "shell/issue_data.h"
 
 namespace skarnvale {
@@ -53,5 +54,8 @@ const uint8_t SectionTables[4][120] = {
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 6,  // the text's length, 1600
     },
 };
+
+// No title letters: none of these tests plays the intro.
+const std::array<uint8_t, kTitleLettersBytes> TitleLetters = {};
 
 }  // namespace skarnvale

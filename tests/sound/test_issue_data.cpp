@@ -1,5 +1,6 @@
 // The compiled-in issue data for the sound tests: twelve track images the tests fill (track 7
 // has none), their titles, and an archive of 512 bytes with the settings record at 100.
+#include "display/title_letters.h"
 #include "shell/issue_data.h"
 #include "sound/sound_test.h"
 
@@ -29,5 +30,8 @@ const uint8_t TuneTitles[kTrackCount][31] = {
     // A damaged length that would reach past the slot.
     {200, 'S', 'h', 'o', 'r', 't'},
 };
+
+// No title letters: none of these tests plays the intro.
+const std::array<uint8_t, kTitleLettersBytes> TitleLetters = {};
 
 }  // namespace skarnvale

@@ -289,19 +289,21 @@ TEST(ArchiveLayout, TheTestIssueHoldsWhatItsTestsLookFor) {
   const BuiltIssue issue = BuildIssue(folder);
   const MenuRecord root = DecodeMenuRecord(issue.root_record.data());
   const std::vector<int16_t> types(root.ItemType.begin() + 4, root.ItemType.begin() + 19);
-  EXPECT_EQ(types, (std::vector<int16_t>{1, 1, 1, 1, 1, 2, 3, 3, 3, 3, 4, 1, 99, 99, 99}));
+  EXPECT_EQ(types, (std::vector<int16_t>{1, 1, 1, 1, 1, 2, 3, 3, 3, 3, 4, 1, 99, 1, 99}));
   const auto item = [&](size_t i) {
     return Descrambled(issue.archive, root.ItemOffset[i], root.ItemSize[i]);
   };
 
-  const int rows[] = {3, 25, 26, 250, 401};
-  for (size_t i = 0; i < 5; ++i) {
-    SCOPED_TRACE(rows[i]);
-    const std::string text = Characters(item(4 + i));
-    ASSERT_EQ(text.size(), static_cast<size_t>(rows[i]) * 80);
-    const std::string total = " of " + std::to_string(rows[i]);
-    for (int row = 1; row < rows[i]; ++row) {
-      EXPECT_EQ(text.substr(static_cast<size_t>(row) * 80 + 1, 4 + total.size() + 3)
+  // Items 4 to 8 and H (17): the articles of N rows.
+  const std::pair<size_t, int> articles[] = {{4, 3},   {5, 25},  {6, 26},
+                                             {7, 250}, {8, 401}, {17, 1004}};
+  for (const auto& [index, rows] : articles) {
+    SCOPED_TRACE(rows);
+    const std::string text = Characters(item(index));
+    ASSERT_EQ(text.size(), static_cast<size_t>(rows) * 80);
+    const std::string total = " of " + std::to_string(rows);
+    for (int row = 1; row < rows; ++row) {
+      EXPECT_EQ(text.substr(static_cast<size_t>(row) * 80 + 1, 4 + total.size() + 4)
                     .find("Row " + std::to_string(row) + total),
                 0u)
           << row;
@@ -382,6 +384,13 @@ class IssueBuilderCommand : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "issue");
     Write("issue/root.txt", "\n" + std::string(22, '\n'));
+    // One picture in the intro's greys serves as title, closing and intro picture.
+    IndexedImage grey{320, 200, std::vector<Rgb>(256), std::vector<uint8_t>(320 * 200, 200)};
+    const std::vector<uint8_t> gif = EncodeReaderGif(grey);
+    Write("issue/grey.gif", std::string(gif.begin(), gif.end()));
+    IndexedImage strip{512, 39, std::vector<Rgb>(2), std::vector<uint8_t>(512 * 39, 1)};
+    const std::vector<uint8_t> letters = EncodeReaderGif(strip);
+    Write("issue/letters.gif", std::string(letters.begin(), letters.end()));
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -401,13 +410,16 @@ class IssueBuilderCommand : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+const std::string kPictures =
+    "[pictures]\ntitle = grey.gif\nclosing = grey.gif\nintro = grey.gif\nletters = letters.gif\n";
+
 TEST_F(IssueBuilderCommand, WritesTheArchiveAndTheSource) {
   std::string diary;
   for (int day = 13; day <= 19; ++day) {
     diary += "@section JUNE " + std::to_string(day) + "\n## June " + std::to_string(day) + "\n";
   }
   Write("issue/diary.txt", diary);
-  Write("issue/issue.txt", RootSection({"exit", "sectioned diary.txt 1"}));
+  Write("issue/issue.txt", RootSection({"exit", "sectioned diary.txt 1"}) + kPictures);
   std::ostringstream errors;
   ASSERT_EQ(Run(errors), 0) << errors.str();
   const BuiltIssue issue = BuildIssue(dir_ / "issue");
@@ -483,7 +495,7 @@ TEST_F(IssueBuilderCommand, LaysTheTunesBackToBackLargestFirst) {
     Write("issue/tunes/t" + std::to_string(track) + ".tune",
           TestTune("Tune " + std::to_string(track), track * 5 % 12 + 1));
   }
-  Write("issue/issue.txt", RootSection({"exit"}) + MusicSection());
+  Write("issue/issue.txt", RootSection({"exit"}) + MusicSection() + kPictures);
   std::ostringstream errors;
   ASSERT_EQ(Run(errors), 0) << errors.str();
   const BuiltIssue issue = BuildIssue(dir_ / "issue");
@@ -532,7 +544,7 @@ TEST_F(IssueBuilderCommand, LaysTheTunesBackToBackLargestFirst) {
 }
 
 TEST_F(IssueBuilderCommand, WithoutMusicEveryTrackIsEmpty) {
-  Write("issue/issue.txt", RootSection({"exit"}));
+  Write("issue/issue.txt", RootSection({"exit"}) + kPictures);
   std::ostringstream errors;
   ASSERT_EQ(Run(errors), 0) << errors.str();
   const std::string source = Read("out.cpp");

@@ -21,6 +21,14 @@ constexpr int kStatusLineCells = 78;
 constexpr size_t kMaxContentFileSize = 1 << 20;
 // A tune's text: a tune of 32 full patterns is about 400 KB of text.
 constexpr size_t kMaxTuneFileSize = 1 << 20;
+// A picture file: a 640x480 true-colour PNG that hardly compresses is about 1 MB.
+constexpr size_t kMaxPictureFileSize = 4 << 20;
+
+// The pictures of the layout offsets in messages, by role.
+constexpr std::array<const char*, kLayoutPictureCount> kPictureKeys = {"member", "title", "closing",
+                                                                       "intro"};
+constexpr std::array<const char*, kLayoutPictureCount> kPictureMeanings = {
+    "member-form picture", "title picture", "closing picture", "intro picture"};
 
 static_assert(sizeof skarnvale::SectionTables == kSectionTableCount * kSectionTableBytes);
 
@@ -146,7 +154,8 @@ std::vector<uint8_t> ArchiveWriter::Finish() const {
 }
 
 BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens,
-                       const std::map<ContentKey, ItemContent>& contents) {
+                       const std::map<ContentKey, ItemContent>& contents,
+                       const PictureFiles& pictures) {
   const std::vector<const MenuSpec*> menus = MenusInOrder(manifest);
   std::set<std::string_view> opened;  // menus whose record an item opens
   for (const MenuSpec* menu : menus) {
@@ -189,6 +198,22 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
     }
   }
 
+  // Pictures, stored plain: those of the layout offsets, then those of the items in the order
+  // the menus name them; a file named in several places once.
+  std::map<std::string_view, int32_t> picture_offset;
+  const auto store_picture = [&](const PictureSpec& picture) {
+    if (picture.file.empty()) return int32_t{0};
+    const auto [at, fresh] = picture_offset.emplace(picture.file, 0);
+    if (fresh) at->second = archive.Append(pictures.at(picture.file), ArchiveWriter::Form::kPlain);
+    return at->second;
+  };
+  for (size_t role = 0; role < manifest.layout_pictures.size(); ++role) {
+    issue.layout_offsets[role] = store_picture(manifest.layout_pictures[role]);
+  }
+  for (const MenuSpec* menu : menus) {
+    for (const ItemSpec& item : menu->items) store_picture(item.picture);
+  }
+
   for (const MenuSpec* menu : menus) {
     MenuRecord record;
     record.LeftCount = static_cast<int16_t>(menu->left_count);
@@ -203,6 +228,7 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
     for (size_t i = 1; i <= menu->items.size(); ++i) {
       const ItemSpec& item = menu->items[i - 1];
       record.ItemType[i] = TypeOf(item);
+      record.ItemPicture[i] = store_picture(item.picture);
       if (item.kind == ItemKind::kSubmenu) {
         record.ItemOffset[i] = record_offset.at(item.menu);
         record.ItemSize[i] = static_cast<int32_t>(skarnvale::kMenuRecordSize);
@@ -249,9 +275,67 @@ BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) {
       }
     }
   }
-  BuiltIssue issue = LayOutIssue(manifest, screens, contents);
-  issue.tracks = CompileTracks(manifest, issue_dir);
+  std::vector<tune_compiler::Tune> tracks = CompileTracks(manifest, issue_dir);
+  const PictureFiles pictures = LoadPictures(manifest, issue_dir);
+  const TitleLetterImages letters = LoadTitleLetters(manifest, issue_dir);
+  BuiltIssue issue = LayOutIssue(manifest, screens, contents, pictures);
+  issue.tracks = std::move(tracks);
+  issue.title_letters = letters;
   return issue;
+}
+
+PictureFiles LoadPictures(const Manifest& manifest, const std::filesystem::path& issue_dir) {
+  for (const int role : {skarnvale::kLayoutTitlePicture, skarnvale::kLayoutClosingPicture,
+                         skarnvale::kLayoutIntroPicture}) {
+    const auto r = static_cast<size_t>(role);
+    if (manifest.layout_pictures[r].file.empty()) {
+      Fail(manifest.file, std::string("the issue has no ") + kPictureMeanings[r] +
+                              ", which the reader always shows; name it in [pictures] as " +
+                              kPictureKeys[r] + " = FILE");
+    }
+  }
+  if (manifest.title_letters.file.empty()) {
+    Fail(manifest.file,
+         "the issue has no title letters, which the intro always shows; name their strip in "
+         "[pictures] as letters = FILE");
+  }
+  const PictureSpec& member = manifest.layout_pictures[skarnvale::kLayoutMemberFormPicture];
+  for (const MenuSpec& menu : manifest.menus) {
+    for (const ItemSpec& item : menu.items) {
+      if (TypeOf(item) == skarnvale::kItemMemberForm && member.file.empty()) {
+        Fail(At(manifest.file, item.line),
+             "the member form shows the member-form picture when it closes, but the issue has "
+             "none; name it in [pictures] as member = FILE");
+      }
+    }
+  }
+
+  PictureFiles files;
+  std::set<std::pair<std::string, PictureRole>> done;
+  const auto load = [&](const PictureSpec& picture, PictureRole role) {
+    if (picture.file.empty() || !done.emplace(picture.file, role).second) return;
+    const std::string place = At(manifest.file, picture.line);
+    const auto path = SourcePath(issue_dir, picture.file, place);
+    files[picture.file] = ReaderPicture(ReadSourceFile(path, kMaxPictureFileSize),
+                                        PictureName{place, picture.file}, role);
+  };
+  for (size_t role = 0; role < manifest.layout_pictures.size(); ++role) {
+    load(manifest.layout_pictures[role],
+         role == skarnvale::kLayoutIntroPicture ? PictureRole::kIntro : PictureRole::kShown);
+  }
+  for (const MenuSpec& menu : manifest.menus) {
+    for (const ItemSpec& item : menu.items) load(item.picture, PictureRole::kShown);
+  }
+  return files;
+}
+
+TitleLetterImages LoadTitleLetters(const Manifest& manifest,
+                                   const std::filesystem::path& issue_dir) {
+  const PictureSpec& strip = manifest.title_letters;
+  const std::string place = At(manifest.file, strip.line);
+  const auto path = SourcePath(issue_dir, strip.file, place);
+  return TitleLettersFromStrip(ReadSourceFile(path, kMaxPictureFileSize),
+                               PictureName{place, strip.file});
 }
 
 std::vector<tune_compiler::Tune> CompileTracks(const Manifest& manifest,

@@ -12,6 +12,7 @@
 
 #include "issue_builder/article_layout.h"
 #include "issue_builder/manifest.h"
+#include "issue_builder/picture_source.h"
 #include "issue_builder/screen_source.h"
 #include "shell/archive_format.h"
 #include "tune_compiler/tune_source.h"
@@ -60,20 +61,33 @@ constexpr size_t kSectionTableBytes = skarnvale::kSectionTableBytes;
 using SectionTable = std::array<uint8_t, kSectionTableBytes>;
 SectionTable EncodeSectionTable(const std::vector<SectionMark>& sections, size_t article_size);
 
+// The pictures as the archive stores them (GIFs the reader shows), by the file they came from.
+using PictureFiles = std::map<std::string, std::vector<uint8_t>>;
+
 struct BuiltIssue {
   std::vector<uint8_t> archive;
   std::array<uint8_t, skarnvale::kMenuRecordSize> root_record{};  // compiled in, not scrambled
   std::array<int32_t, skarnvale::kLayoutRoleCount> layout_offsets{};
   std::array<SectionTable, kSectionTableCount> section_tables{};  // tables 1..4; unused: zeros
   std::vector<tune_compiler::Tune> tracks;  // the tunes of tracks 0..11; none without [music]
+  TitleLetterImages title_letters{};        // compiled in; empty letters without a strip
 };
 
 // Checks each menu against its screen (the status row is blank, the items are on the screen)
 // and lays the issue out. Every menu reached from the root is stored with its screen; the
 // record of every menu that an item opens is stored once, however many items open it, and so
-// is the content of a file that several items show.
+// is the content of a file that several items show, and a picture that several places name.
+// Pictures are stored plain, after the items.
 BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens,
-                       const std::map<ContentKey, ItemContent>& contents = {});
+                       const std::map<ContentKey, ItemContent>& contents = {},
+                       const PictureFiles& pictures = {});
+
+// Checks that the manifest names every picture the reader shows whatever the reader does (the
+// title, closing and intro pictures and the title letters) and the member-form picture when an
+// item opens the member form; reads, checks and converts every picture it names.
+PictureFiles LoadPictures(const Manifest& manifest, const std::filesystem::path& issue_dir);
+TitleLetterImages LoadTitleLetters(const Manifest& manifest,
+                                   const std::filesystem::path& issue_dir);
 
 // Compiles the tunes of the manifest's tracks; refuses a tune the player could not play.
 std::vector<tune_compiler::Tune> CompileTracks(const Manifest& manifest,

@@ -56,9 +56,22 @@ class MenuParser {
       menu_.items.push_back(Item(value, place, line));
       return;
     }
+    if (key == "picture") {
+      if (menu_.items.empty()) {
+        Fail(place, "picture = FILE gives the item line above it a picture, but there is none");
+      }
+      PictureSpec& picture = menu_.items.back().picture;
+      if (!picture.file.empty()) {
+        Fail(place, "the item on line " + std::to_string(menu_.items.back().line) +
+                        " already has a picture (line " + std::to_string(picture.line) + ")");
+      }
+      if (value.empty()) Fail(place, "picture needs a file name");
+      picture = PictureSpec{FileName(value), line};
+      return;
+    }
     if (key != "screen" && key != "columns" && key != "top" && key != "left" && key != "right") {
       Fail(place, "unknown key \"" + std::string(key) +
-                      "\" (a menu has screen, columns, top, left, right and item lines)");
+                      "\" (a menu has screen, columns, top, left, right, item and picture lines)");
     }
     const auto [seen, fresh] = seen_.emplace(std::string(key), line);
     if (!fresh) {
@@ -267,6 +280,33 @@ void CheckSectionTables(const Manifest& manifest) {
   }
 }
 
+// The [pictures] section: each key once.
+void PictureKey(Manifest& manifest, std::string_view key, std::string_view value, int line) {
+  constexpr std::array<std::pair<std::string_view, int>, 5> kKeys = {{
+      {"member", skarnvale::kLayoutMemberFormPicture},
+      {"title", skarnvale::kLayoutTitlePicture},
+      {"closing", skarnvale::kLayoutClosingPicture},
+      {"intro", skarnvale::kLayoutIntroPicture},
+      {"letters", -1},
+  }};
+  const std::string place = At(manifest.file, line);
+  const auto found =
+      std::find_if(kKeys.begin(), kKeys.end(), [&](const auto& k) { return k.first == key; });
+  if (found == kKeys.end()) {
+    Fail(place, "unknown key \"" + std::string(key) +
+                    "\" ([pictures] has title, closing, intro, letters and member)");
+  }
+  PictureSpec& picture = found->second < 0
+                             ? manifest.title_letters
+                             : manifest.layout_pictures[static_cast<size_t>(found->second)];
+  if (!picture.file.empty()) {
+    Fail(place,
+         std::string(key) + " is given twice (first on line " + std::to_string(picture.line) + ")");
+  }
+  if (value.empty()) Fail(place, std::string(key) + " needs a file name");
+  picture = PictureSpec{FileName(value), line};
+}
+
 }  // namespace
 
 const MenuSpec& Manifest::Menu(std::string_view name) const {
@@ -282,6 +322,8 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
   std::optional<MenuParser> parser;
   int music_line = 0;  // of the [music] header
   bool in_music = false;
+  int pictures_line = 0;  // of the [pictures] header
+  bool in_pictures = false;
   int settings_line = 0;  // of the [settings] header
   std::optional<SettingsParser> settings;
   int line = 0;
@@ -304,6 +346,7 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
         if (parser) parser->Finish();
         parser.reset();
         in_music = false;
+        in_pictures = false;
         settings_line = line;
         settings.emplace(manifest.file, manifest.settings);
         continue;
@@ -316,15 +359,28 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
         parser.reset();
         music_line = line;
         in_music = true;
+        in_pictures = false;
+        continue;
+      }
+      if (content.back() == ']' && words.size() == 1 && words[0] == "pictures") {
+        if (pictures_line != 0) {
+          Fail(place, "[pictures] is already given on line " + std::to_string(pictures_line));
+        }
+        if (parser) parser->Finish();
+        parser.reset();
+        pictures_line = line;
+        in_music = false;
+        in_pictures = true;
         continue;
       }
       if (content.back() != ']' || words.size() != 2 || words[0] != "menu" ||
           !IsMenuName(words[1])) {
         Fail(place,
              "expected a section header [menu NAME] (NAME of letters, digits, _ and -), "
-             "[music] or [settings]");
+             "[music], [pictures] or [settings]");
       }
       in_music = false;
+      in_pictures = false;
       for (const MenuSpec& other : manifest.menus) {
         if (other.name == words[1]) {
           Fail(place, "menu \"" + other.name + "\" is already defined on line " +
@@ -344,6 +400,10 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
     const std::string_view value = Trim(content.substr(equals + 1));
     if (settings) {
       settings->Key(key, value, line);
+      continue;
+    }
+    if (in_pictures) {
+      PictureKey(manifest, key, value, line);
       continue;
     }
     if (in_music) {

@@ -18,20 +18,27 @@
 //   ...                           # exactly 12 track lines, tracks 0 to 11 in order
 //   [settings]
 //   music = 10                    # the settings the issue starts with (settings_section.h)
+//   [pictures]
+//   title = pictures/title.png    # the pictures the reader finds through its layout offsets,
+//   closing = ...                 # and the intro's title letters (picture_source.h)
+//
+// An item line may be followed by `picture = FILE`: the picture flashed before the item opens.
 //
 // Parsing checks everything that does not need the screens and articles: the syntax, the
 // geometry's own limits, the number of items, the root menu's fixed geometry, that every
 // submenu is defined, that every menu is reached from the root, and that the section tables
 // are given out once each (all four when there is a search item), and that a [music] section
-// names the twelve tracks.
+// names the twelve tracks. Which pictures an issue must have is checked when it is built.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/archive_format.h"
 #include "sound/settings_record.h"
 
 namespace issue_builder {
@@ -53,6 +60,16 @@ enum class ItemKind {
 
 constexpr int kSectionTableCount = 4;
 
+// A picture file named on a manifest line; no picture when `file` is empty.
+struct PictureSpec {
+  std::string file;  // relative to the issue folder
+  int line = 0;
+};
+
+// The pictures of the layout offsets are its first four roles.
+constexpr int kLayoutPictureCount = 4;
+static_assert(skarnvale::kLayoutMemberFormPicture == 0 && skarnvale::kLayoutIntroPicture == 3);
+
 struct ItemSpec {
   ItemKind kind = ItemKind::kReserved;
   std::string menu;  // kSubmenu: the menu it opens
@@ -60,6 +77,7 @@ struct ItemSpec {
   int table = 0;     // kSectioned: its section table, 1..4
   int16_t type = 0;  // kReserved: the item type
   int line = 0;
+  PictureSpec picture;  // flashed before the item opens
 };
 
 struct MenuSpec {
@@ -88,6 +106,9 @@ struct Manifest {
   std::vector<MenuSpec> menus;    // in the order of the file
   std::vector<TrackSpec> tracks;  // [music]: tracks 0..11 in order; none without it
   skarnvale::SettingsRecord settings = skarnvale::kSettingsDefault;  // [settings]
+  // [pictures]: by layout role (member form, title, closing, intro), and the title letters.
+  std::array<PictureSpec, kLayoutPictureCount> layout_pictures;
+  PictureSpec title_letters;
 
   const MenuSpec& Menu(std::string_view name) const;  // a defined menu
   const MenuSpec& Root() const { return Menu(kRootMenuName); }
