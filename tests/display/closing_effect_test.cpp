@@ -17,6 +17,7 @@
 #include "platform/vga.h"
 #include "shell/startup.h"
 #include "test_issue.h"
+#include "common/machine_probes.h"
 
 namespace skarnvale {
 namespace {
@@ -122,16 +123,6 @@ class ClosingRunTest : public ::testing::Test {
     std::remove(path_.c_str());
   }
 
-  static void PressKeyAt(platform::Time when) {
-    const platform::EventSlot slot = platform::RegisterEvent("test key", [] {
-      platform::PcKey key;
-      platform::KeyFromName("Space", key);
-      platform::KeyEvent(key, true);
-      platform::KeyEvent(key, false);
-    });
-    platform::ArmEvent(slot, when);
-  }
-
   // The times of the colour-table loads while the effect runs.
   static std::vector<platform::Time> LoadTimes() {
     std::vector<platform::Time> loads;
@@ -149,7 +140,7 @@ class ClosingRunTest : public ::testing::Test {
 
 TEST_F(ClosingRunTest, RunsUntilAKeyThenFadesOut) {
   const platform::Time start = platform::Now();
-  PressKeyAt(start + 5 * platform::kSecond);
+  test::PressKeyAt(start + 5 * platform::kSecond);
   const std::vector<platform::Time> loads = LoadTimes();
   // Fade-in, nothing while the lens moves, fade-out after the key.
   const auto late = std::find_if(loads.begin(), loads.end(), [&](platform::Time t) {
@@ -171,7 +162,7 @@ TEST_F(ClosingRunTest, RunsUntilAKeyThenFadesOut) {
 
 TEST_F(ClosingRunTest, AKeyDuringTheFadeInWaitsForItsEnd) {
   const platform::Time start = platform::Now();
-  PressKeyAt(start + 200 * platform::kMillisecond);
+  test::PressKeyAt(start + 200 * platform::kMillisecond);
   const std::vector<platform::Time> loads = LoadTimes();
   // 31 ticks up, then 31 down: no fewer loads than a whole fade-in and fade-out.
   EXPECT_GE(loads.size(), 30u);

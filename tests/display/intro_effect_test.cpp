@@ -21,6 +21,7 @@
 #include "shell/archive_format.h"
 #include "shell/startup.h"
 #include "test_issue.h"
+#include "common/machine_probes.h"
 
 namespace skarnvale {
 namespace {
@@ -201,52 +202,26 @@ class IntroRunTest : public ::testing::Test {
     std::remove(path_.c_str());
   }
 
-  // Every colour-table load while `action` runs: its time and the value sent for entry 96's
-  // red, which IntroPalette has at 63, so 63 * level / 64 (0 for a blank load).
-  struct Load {
-    platform::Time when;
-    int value;
-  };
-  static std::vector<Load> Loads(const std::function<void()>& action) {
-    std::vector<Load> loads;
-    int index = 0;
-    platform::SetPortRecorder([&](platform::Time when, uint16_t port, uint8_t value) {
-      if (port == 0x3C8) {
-        loads.push_back({when, 0});
-        index = 0;
-      } else if (port == 0x3C9 && index++ == 96 * 3 && !loads.empty()) {
-        loads.back().value = value;
-      }
-    });
-    action();
-    platform::SetPortRecorder(nullptr);
-    return loads;
+  // The colour-table loads while `action` runs, with the value sent for entry 96's red, which
+  // IntroPalette has at 63, so 63 * level / 64 (0 for a blank load).
+  static std::vector<test::DacLoad> Loads(const std::function<void()>& action) {
+    return test::DacLoads(action, 96 * 3);
   }
   static int Value(int level) { return 63 * level >> 6; }
-
-  static void PressKeyAt(platform::Time when) {
-    const platform::EventSlot slot = platform::RegisterEvent("test key", [] {
-      platform::PcKey key;
-      platform::KeyFromName("Space", key);
-      platform::KeyEvent(key, true);
-      platform::KeyEvent(key, false);
-    });
-    platform::ArmEvent(slot, when);
-  }
 
   std::string path_;
 };
 
 TEST_F(IntroRunTest, WithoutAKeyTheFadeOutStartsAtT666) {
-  const std::vector<Load> loads = Loads([] { IntroEffect(); });
-  std::vector<Load> lit;
-  for (const Load& l : loads) {
+  const std::vector<test::DacLoad> loads = Loads([] { IntroEffect(); });
+  std::vector<test::DacLoad> lit;
+  for (const test::DacLoad& l : loads) {
     if (l.value != 0) lit.push_back(l);
   }
   ASSERT_GT(lit.size(), 20u);
   EXPECT_EQ(lit.front().value, Value(2));
   const auto full =
-      std::find_if(lit.begin(), lit.end(), [](const Load& l) { return l.value == 63; });
+      std::find_if(lit.begin(), lit.end(), [](const test::DacLoad& l) { return l.value == 63; });
   ASSERT_NE(full, lit.end());
   for (auto l = lit.begin() + 1; l <= full; ++l) EXPECT_GT(l->value, (l - 1)->value);
   ASSERT_NE(full + 1, lit.end());
@@ -262,14 +237,14 @@ TEST_F(IntroRunTest, WithoutAKeyTheFadeOutStartsAtT666) {
 
 TEST_F(IntroRunTest, AKeyDuringTheFadeInIsHonouredOnceItIsOver) {
   const platform::Time start = platform::Now();
-  PressKeyAt(start + 300 * platform::kMillisecond);
-  const std::vector<Load> loads = Loads([] { IntroEffect(); });
-  std::vector<Load> lit;
-  for (const Load& l : loads) {
+  test::PressKeyAt(start + 300 * platform::kMillisecond);
+  const std::vector<test::DacLoad> loads = Loads([] { IntroEffect(); });
+  std::vector<test::DacLoad> lit;
+  for (const test::DacLoad& l : loads) {
     if (l.value != 0) lit.push_back(l);
   }
   const auto full =
-      std::find_if(lit.begin(), lit.end(), [](const Load& l) { return l.value == 63; });
+      std::find_if(lit.begin(), lit.end(), [](const test::DacLoad& l) { return l.value == 63; });
   ASSERT_NE(full, lit.end());
   EXPECT_LT(lit.front().when, start + 300 * platform::kMillisecond);
   EXPECT_GT(full->when, start + 300 * platform::kMillisecond);  // the key came during the fade-in

@@ -19,6 +19,7 @@
 #include "shell/archive_format.h"
 #include "shell/startup.h"
 #include "shell/test_archive.h"
+#include "common/machine_probes.h"
 
 namespace skarnvale {
 namespace {
@@ -85,36 +86,10 @@ class PicturesTest : public ::testing::Test {
     FadeLevel = 2;
   }
 
-  // The colour-table loads while `action` runs: time and the blue of entry 3 (63 in the
-  // picture, so 63 * level / 64; 0 when blank).
-  struct Load {
-    platform::Time when;
-    int value;
-  };
-  static std::vector<Load> Loads(const std::function<void()>& action) {
-    std::vector<Load> loads;
-    int index = 0;
-    platform::SetPortRecorder([&](platform::Time when, uint16_t port, uint8_t value) {
-      if (port == 0x3C8) {
-        loads.push_back({when, 0});
-        index = 0;
-      } else if (port == 0x3C9 && index++ == 3 * 3 + 2 && !loads.empty()) {
-        loads.back().value = value;
-      }
-    });
-    action();
-    platform::SetPortRecorder(nullptr);
-    return loads;
-  }
-
-  static void PressKeyAt(platform::Time when) {
-    const platform::EventSlot slot = platform::RegisterEvent("test key", [] {
-      platform::PcKey key;
-      platform::KeyFromName("Space", key);
-      platform::KeyEvent(key, true);
-      platform::KeyEvent(key, false);
-    });
-    platform::ArmEvent(slot, when);
+  // The colour-table loads while `action` runs, with the blue of entry 3 (63 in the picture,
+  // so 63 * level / 64; 0 when blank).
+  static std::vector<test::DacLoad> Loads(const std::function<void()>& action) {
+    return test::DacLoads(action, 3 * 3 + 2);
   }
 
   std::string path_ = "/tmp/pictures-test-" + std::to_string(getpid());
@@ -122,14 +97,14 @@ class PicturesTest : public ::testing::Test {
 
 TEST_F(PicturesTest, ShowPictureAndWaitFadesInWaitsForAKeyAndFadesOut) {
   const platform::Time start = platform::Now();
-  PressKeyAt(start + 3 * platform::kSecond);
-  const std::vector<Load> loads = Loads([] { ShowPictureAndWait(kSmall); });
+  test::PressKeyAt(start + 3 * platform::kSecond);
+  const std::vector<test::DacLoad> loads = Loads([] { ShowPictureAndWait(kSmall); });
   ASSERT_GE(loads.size(), 4u);
   // Blank while decoding, up to full in steps of 2, the full palette at once, nothing while it
   // waits, down again, blank.
   EXPECT_EQ(loads.front().value, 0);
   const auto full =
-      std::find_if(loads.begin(), loads.end(), [](const Load& l) { return l.value == 63; });
+      std::find_if(loads.begin(), loads.end(), [](const test::DacLoad& l) { return l.value == 63; });
   ASSERT_NE(full, loads.end());
   EXPECT_LT(full->when - start, platform::kSecond);
   EXPECT_EQ((full + 1)->value, 63);  // LoadPalette after the fade
@@ -143,14 +118,14 @@ TEST_F(PicturesTest, ShowPictureAndWaitFadesInWaitsForAKeyAndFadesOut) {
 }
 
 TEST_F(PicturesTest, FlashPictureLastsTwoFadesOfStepThree) {
-  PressKeyAt(platform::Now() + 300 * platform::kMillisecond);
+  test::PressKeyAt(platform::Now() + 300 * platform::kMillisecond);
   const platform::Time start = platform::Now();
-  const std::vector<Load> loads = Loads([] { FlashPicture(kSmall); });
+  const std::vector<test::DacLoad> loads = Loads([] { FlashPicture(kSmall); });
   const double seconds = static_cast<double>(platform::Now() - start) / 1e9;
   EXPECT_GT(seconds, 0.80);
   EXPECT_LT(seconds, 0.95);
   const auto full =
-      std::find_if(loads.begin(), loads.end(), [](const Load& l) { return l.value == 63; });
+      std::find_if(loads.begin(), loads.end(), [](const test::DacLoad& l) { return l.value == 63; });
   ASSERT_NE(full, loads.end());
   EXPECT_EQ(loads.back().value, 0);
   EXPECT_FALSE(platform::KeyPressed());  // a key typed during the flash is discarded
@@ -160,7 +135,7 @@ TEST_F(PicturesTest, A640x480PictureWithoutTheVesaModeIsSkippedSilently) {
   Start(false);
   EXPECT_FALSE(ShowPicture(kLarge));
   const platform::Time start = platform::Now();
-  const std::vector<Load> loads = Loads([] {
+  const std::vector<test::DacLoad> loads = Loads([] {
     FlashPicture(kLarge);
     ShowPictureAndWait(kLarge);
   });
