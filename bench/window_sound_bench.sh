@@ -6,7 +6,7 @@
 #   - the idle share of a core: the program's CPU time over 20 s on the root menu with music;
 #   - key to sound: in the options panel, Left from Music Vol 1 to 0 silences the music; the
 #     time from the key's dispatch by xdotool until the monitor's recording holds the first
-#     frame of that silence (so it includes the monitor's own capture delay).
+#     frame of that silence (so it includes the recorder's own delay), in a short session.
 #
 #   window_sound_bench.sh MAGAZINE SOUND_CHECK [SECONDS]   (SECONDS of music, default 60)
 set -u
@@ -16,32 +16,42 @@ work=$(mktemp -d /tmp/skarnvale-sound-bench.XXXXXX)
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 cp "$magazine" "$work/skarnvale"  # the panel saves its settings into the program file
 
-keys=()
-for _ in $(seq 20); do keys+=(Left); done
-samples=8
-latency_steps=()
-for i in $(seq "$samples"); do latency_steps+=(@key$i Left 0.7 Right 1.2); done
-timeout $((seconds + 120)) xvfb-run -a -s "-screen 0 1024x768x24" \
-  bash "$(dirname "$0")/../tests/e2e/window_session.sh" "$work/skarnvale" "$work/session" \
-  "$sound_check" $((seconds + 60)) \
-  3 Escape 1 cpu idle0 20 cpu idle1 $((seconds - 24)) \
-  F1 0.5 "${keys[@]}" Right 1.5 "${latency_steps[@]}" Escape 1 term >/dev/null 2>&1 ||
-  { echo "window sound: the session did not run"; exit 1; }
-s=$work/session
+session() {  # session DIR SECONDS STEPS...: the copy of the magazine in a window
+  local dir=$1 limit=$2
+  shift 2
+  timeout $((limit + 120)) xvfb-run -a -s "-screen 0 1024x768x24" \
+    bash "$(dirname "$0")/../tests/e2e/window_session.sh" "$work/skarnvale" "$dir" \
+    "$sound_check" $((limit + 60)) "$@" >/dev/null 2>&1 ||
+    { echo "window sound: the session did not run"; exit 1; }
+}
 
+# The long session: the root menu with music, the first 20 s of it measured for CPU.
+opening=(1.5 space 2 space 3)  # a key ends the intro, another the title picture
+session "$work/long" "$seconds" "${opening[@]}" Escape 1 cpu idle0 20 cpu idle1 $((seconds - 24)) term
+s=$work/long
 printf 'record reference.wav\nwait %s\nstop-record\nend\n' "$seconds" > "$work/reference.txt"
 (cd "$work" && SKARNVALE_HOST=headless SKARNVALE_SCRIPT=reference.txt SKARNVALE_TIMEOUT=$((seconds + 30)) \
   ./skarnvale >/dev/null 2>&1)
-"$sound_check" compare "$s/monitor.raw" "$work/reference.wav" 5 "$s/watch.log" > "$work/compare.txt"
+"$sound_check" compare "$s/monitor.raw" "$work/reference.wav" 5 "$s/watch.log" \
+  "$(awk '$1 == "term" {print $2}' "$s/times")" > "$work/compare.txt"
 dropouts=$(awk '$1 == "dropouts" {print $2}' "$work/compare.txt")
 stalled=$(awk '$1 == "stalled" && NF == 2 {print $2}' "$work/compare.txt")
 stalls=$(grep -c '^stall ' "$s/watch.log")
 longest=$(awk '$1 == "stall" {d = ($3 - $2) * 1000; if (d > m) m = d} END {printf "%.0f", m}' "$s/watch.log")
 
+# The short session: the options panel, Music Vol down to 1 (keys paced: the BIOS buffer
+# holds 15), then Left (silence) and Right (music again) eight times; a short recording keeps
+# the recorder's own delay small.
+keys=()
+for _ in $(seq 20); do keys+=(Left 0.05); done
+samples=8
+latency_steps=()
+for i in $(seq "$samples"); do latency_steps+=(@key$i Left 0.7 Right 1.2); done
+session "$work/keys" 40 "${opening[@]}" Escape 1 F1 0.5 "${keys[@]}" Right 1.5 "${latency_steps[@]}" Escape 1 term
 lat=()
 for i in $(seq "$samples"); do
-  t=$(awk -v k="key$i" '$1 == k {print $2}' "$s/times")
-  w=$("$sound_check" quiet "$s/monitor.raw" 32 "$t" "$s/watch.log" | awk '{print $4}')
+  t=$(awk -v k="key$i" '$1 == k {print $2}' "$work/keys/times")
+  w=$("$sound_check" quiet "$work/keys/monitor.raw" 32 "$t" "$work/keys/watch.log" | awk '{print $4}')
   [ -n "$w" ] && lat+=($(awk -v w="$w" -v t="$t" 'BEGIN {printf "%.1f", (w - t) * 1000}'))
 done
 share=$(awk -v tick="$(getconf CLK_TCK)" '$1 == "idle0" {t0 = $2; c0 = $3} $1 == "idle1" {t1 = $2; c1 = $3}
