@@ -4,9 +4,12 @@
 #   - dropouts: silences in SECONDS of music on the root menu that the same seconds recorded on
 #     the headless host do not have (and that no stall of the whole machine explains);
 #   - the idle share of a core: the program's CPU time over 20 s on the root menu with music;
-#   - key to sound: in the options panel, Left from Music Vol 1 to 0 silences the music; the
+#   - key to sound: in the options panel, Left from Music Vol 2 to 1 silences the music (with a
+#     Sound Blaster, 1 writes 00h to its FM volume, as 0 does without one: then from 1 to 0); the
 #     time from the key's dispatch by xdotool until the monitor's recording holds the first
-#     frame of that silence (so it includes the recorder's own delay), in a short session.
+#     frame of that silence (so it includes the recorder's own delay), in a short session;
+#   - key to effect: then, the music off, Down on the root menu plays the menu-move effect;
+#     the time from the key until the recording holds its first sound.
 #
 #   window_sound_bench.sh MAGAZINE SOUND_CHECK [SECONDS]   (SECONDS of music, default 60)
 set -u
@@ -39,20 +42,29 @@ stalled=$(awk '$1 == "stalled" && NF == 2 {print $2}' "$work/compare.txt")
 stalls=$(grep -c '^stall ' "$s/watch.log")
 longest=$(awk '$1 == "stall" {d = ($3 - $2) * 1000; if (d > m) m = d} END {printf "%.0f", m}' "$s/watch.log")
 
-# The short session: the options panel, Music Vol down to 1 (keys paced: the BIOS buffer
-# holds 15), then Left (silence) and Right (music again) eight times; a short recording keeps
-# the recorder's own delay small.
+# The short session: the options panel, Music Vol down to 0 and up to 2 (keys paced: the BIOS
+# buffer holds 15), then Left (silence) and Right (music again) eight times; then Music Vol 0
+# and Down on the root menu eight times. A short recording keeps the recorder's delay small.
 keys=()
 for _ in $(seq 20); do keys+=(Left 0.05); done
 samples=8
 latency_steps=()
 for i in $(seq "$samples"); do latency_steps+=(@key$i Left 0.7 Right 1.2); done
-session "$work/keys" 40 "${opening[@]}" Escape 1 F1 0.5 "${keys[@]}" Right 1.5 "${latency_steps[@]}" Escape 1 term
+move_steps=()
+for i in $(seq "$samples"); do move_steps+=(@move$i Down 1); done
+session "$work/keys" 60 "${opening[@]}" Escape 1 F1 0.5 "${keys[@]}" Right 0.05 Right 1.5 \
+  "${latency_steps[@]}" Left 0.05 Left 0.5 Escape 1.5 "${move_steps[@]}" Escape 1 term
 lat=()
 for i in $(seq "$samples"); do
   t=$(awk -v k="key$i" '$1 == k {print $2}' "$work/keys/times")
   w=$("$sound_check" quiet "$work/keys/monitor.raw" 32 "$t" "$work/keys/watch.log" | awk '{print $4}')
   [ -n "$w" ] && lat+=($(awk -v w="$w" -v t="$t" 'BEGIN {printf "%.1f", (w - t) * 1000}'))
+done
+moves=()
+for i in $(seq "$samples"); do
+  t=$(awk -v k="move$i" '$1 == k {print $2}' "$work/keys/times")
+  w=$("$sound_check" loud "$work/keys/monitor.raw" 64 "$t" "$work/keys/watch.log" | awk '{print $4}')
+  [ -n "$w" ] && moves+=($(awk -v w="$w" -v t="$t" 'BEGIN {printf "%.1f", (w - t) * 1000}'))
 done
 share=$(awk -v tick="$(getconf CLK_TCK)" '$1 == "idle0" {t0 = $2; c0 = $3} $1 == "idle1" {t1 = $2; c1 = $3}
   END {printf "%.1f", 100 * (c1 - c0) / tick / (t1 - t0)}' "$s/times")
@@ -64,6 +76,13 @@ if [ "${#lat[@]}" -gt 0 ]; then
          v[int((n + 1) / 2)], v[n], n}'
 else
   echo "  key to sound      not measured (no silence followed the keys)"
+fi
+if [ "${#moves[@]}" -gt 0 ]; then
+  printf '%s\n' "${moves[@]}" | sort -n | awk -v n="${#moves[@]}" '{v[NR] = $1}
+    END {printf "  key to effect     median %.1f ms, max %.1f ms over %d menu moves   (goal: at most 30 ms)\n",
+         v[int((n + 1) / 2)], v[n], n}'
+else
+  echo "  key to effect     not measured (no effect followed the keys)"
 fi
 echo "  dropouts          $dropouts in $seconds s of music   (goal: none in 10 minutes)"
 echo "                    besides $stalled silences where the whole machine stood still" \

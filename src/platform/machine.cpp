@@ -10,12 +10,14 @@
 
 #include "platform/audio.h"
 #include "platform/console.h"
+#include "platform/dma.h"
 #include "platform/dos.h"
 #include "platform/host/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine_internal.h"
 #include "platform/mouse.h"
 #include "platform/opl.h"
+#include "platform/sound_blaster.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
 #include "platform/xms.h"
@@ -150,6 +152,12 @@ bool ParseMachineConfig(const std::string& text, MachineConfig& cfg, std::string
       int cpu = 0;
       ok = number(cpu, 86, 986);
       if (ok) cfg.cpu386 = cpu >= 386;
+    } else if (key == "dsp") {
+      // major.minor as the version command answers it: 1.00 to 4.99
+      auto digit = [&](size_t i) { return value[i] >= '0' && value[i] <= '9'; };
+      ok = value.size() == 4 && value[0] >= '1' && value[0] <= '4' && value[1] == '.' && digit(2) &&
+           digit(3);
+      if (ok) cfg.dspVersion = (value[0] - '0') << 8 | ((value[2] - '0') * 10 + value[3] - '0');
     } else if (key == "rtc") {
       int h = 0, mi = 0, s = 0;
       char tail = 0;
@@ -194,6 +202,8 @@ void Boot(const MachineConfig& cfg, Host* host) {
   mouse::ResetMouse(cfg.mouse);
   audio::ResetAudio();
   ResetOpl(cfg.opl);
+  dma::ResetDma();
+  ResetSoundBlaster(cfg.blaster, cfg.dspVersion);
   console::ResetConsole();
   m.host = host;
   if (host) host->Attach();

@@ -36,6 +36,7 @@ struct MachineConfig {
   int rtcSeconds = 12 * 3600;  // starting time of day in seconds since midnight
   bool rtcSet = false;    // rtc= was given (else the host picks: fixed headless, real sdl)
   std::string blaster = "A220 I5 D1 T4";  // the BLASTER environment string ("" = no card)
+  int dspVersion = 0x0405;                // the Sound Blaster DSP's version, major << 8 | minor
   std::string printer = "LPT1.TXT";       // where LPT1 goes: a file, or "|command"
   std::string programPath;                // the running program's own file
 };

@@ -45,10 +45,13 @@ struct Timer {
   }
 };
 
+// A register write, or a change of the gain the card's mixer puts on the output.
 struct Write {
   Time when;
   uint8_t reg;
   uint8_t value;
+  bool gain = false;
+  int32_t left = 0, right = 0;
 };
 
 struct Opl {
@@ -59,6 +62,7 @@ struct Opl {
   std::deque<Write> pending;   // writes the stream has not reached yet, in time order
   std::vector<short> scratch;  // one block of the chip's output
   Time renderedTo = 0;         // where the stream's last block ended
+  int32_t gainLeft = kOplUnityGain, gainRight = kOplUnityGain;
 };
 Opl opl;
 
@@ -73,7 +77,18 @@ void RenderChip(int32_t* mix, size_t frames) {
   opl.scratch.resize(frames * 2);
   opl.chip->update(opl.scratch.data(), static_cast<int>(frames));  // interleaved stereo
   for (size_t i = 0; i < frames * 2; ++i) {
-    mix[i] += opl.scratch[i] * kGainNumerator / kGainDenominator;
+    const int64_t gain = i % 2 == 0 ? opl.gainLeft : opl.gainRight;
+    mix[i] += static_cast<int32_t>(opl.scratch[i] * kGainNumerator / kGainDenominator * gain /
+                                   kOplUnityGain);
+  }
+}
+
+void Apply(const Write& w) {
+  if (w.gain) {
+    opl.gainLeft = w.left;
+    opl.gainRight = w.right;
+  } else {
+    opl.chip->write(w.reg, w.value);
   }
 }
 
@@ -88,7 +103,7 @@ void Render(int32_t* mix, size_t frames, Time start) {
     if (at >= static_cast<int64_t>(frames)) break;
     RenderChip(mix + 2 * done, static_cast<size_t>(at) - done);
     done = static_cast<size_t>(at);
-    opl.chip->write(w.reg, w.value);
+    Apply(w);
     opl.pending.pop_front();
   }
   RenderChip(mix + 2 * done, frames - done);
@@ -96,7 +111,7 @@ void Render(int32_t* mix, size_t frames, Time start) {
 }
 
 void ApplyPending() {
-  for (const Write& w : opl.pending) opl.chip->write(w.reg, w.value);
+  for (const Write& w : opl.pending) Apply(w);
   opl.pending.clear();
 }
 
@@ -118,6 +133,17 @@ void WriteTimerControl(uint8_t value, Time now) {
   control(opl.timer2, value & 0x20, value & 0x02);
 }
 
+// Queues a write for the stream to reach, or applies it at once when the stream lags.
+void Queue(const Write& w) {
+  auto lock = audio::LockSources();
+  if (w.when - opl.renderedTo > kRenderLagLimit) {
+    ApplyPending();
+    Apply(w);
+  } else {
+    opl.pending.push_back(w);
+  }
+}
+
 void WriteRegister(uint8_t reg, uint8_t value) {
   const Time now = Now();
   switch (reg) {
@@ -135,13 +161,7 @@ void WriteRegister(uint8_t reg, uint8_t value) {
     default:
       break;
   }
-  auto lock = audio::LockSources();
-  if (now - opl.renderedTo > kRenderLagLimit) {
-    ApplyPending();
-    opl.chip->write(reg, value);
-  } else {
-    opl.pending.push_back(Write{now, reg, value});
-  }
+  Queue(Write{now, reg, value});
 }
 
 uint8_t ReadStatus() {
@@ -168,6 +188,10 @@ void WritePort(uint16_t port, uint8_t value) {
 }
 
 }  // namespace
+
+void SetOplGain(int32_t left, int32_t right) {
+  if (opl.chip) Queue(Write{Now(), 0, 0, true, left, right});
+}
 
 void ResetOpl(bool present) {
   opl = Opl{};

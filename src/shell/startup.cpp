@@ -22,6 +22,7 @@
 #include "sound/music_control.h"
 #include "sound/settings_record.h"
 #include "sound/sound_effects.h"
+#include "sound/sound_mixer.h"
 #include "sound/tune_player.h"
 
 namespace skarnvale {
@@ -112,6 +113,7 @@ void CheckExtendedMemory() {
 [[noreturn]] void MainSequence() {
   OpenProgramFile();
   CheckExtendedMemory();
+  SoundInit();
   LoadSettings();
   PlayTrack(255);  // the saved track
   PlaySoundEffect(7);
@@ -238,6 +240,8 @@ void EndProgram(int code) { platform::dos::Halt(code); }
 
 void RunProgram(int argc, char** argv) {
   ReadVideoPorts();
+  InitSoundDriver();
+  InitSoundEffects();
   platform::dos::OpenPrinter();
   InitArticleReader();
   StartUpSetUp(argc, argv);

@@ -98,9 +98,11 @@ This program requires 1k more XMS."
 run 1 'wait 1' xms=0
 stdout_is "$FAREWELL
 This program requires 157k more XMS."
-run 124 'wait 1.5
-expect "TEST MENU FIVE-THREE"
-end' xms=157
+# With no more than the articles' 157 KB the magazine runs without effects, after saying how
+# much more the effects would need and pausing 2 s.
+printf 'wait 2\n'"$OPENING"'\nexpect "TEST MENU FIVE-THREE"\nend\n' > script.txt
+SKARNVALE_SCRIPT=script.txt SKARNVALE_MACHINE=xms=157 expect_status 124 "$MAGAZINE_TEST"
+stdout_is "Not enough XMS for sound FX: 206K more XMS required"
 run 1 '' cpu=286
 stdout_is "This program requires at least a 386
 $FAREWELL"

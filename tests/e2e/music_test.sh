@@ -27,9 +27,11 @@ stop-record
 end
 SCRIPT
 SKARNVALE_SCRIPT=play.txt expect_status 124 "$MAGAZINE_TEST"
+# The test issue has sound effects, so the music's volume is the card's mixer's: at the default
+# Music Vol (step 11 of 15, -8 dB) the test tunes peak at about 2000.
 for wav in menu.wav article.wav; do
   p=$(peak "$wav")
-  [ "$p" -gt 1000 ] || fail "$wav is silent (peak $p)"
+  [ "$p" -gt 300 ] || fail "$wav is silent (peak $p)"
   [ "$p" -lt 32000 ] || fail "$wav clips (peak $p)"
 done
 

@@ -153,7 +153,8 @@ TEST(MachineConfigTest, ParsesEveryKeyAndRefusesWhatItCannotUse) {
       {"", true},          {"xms=156", true},    {"conv=60,vga=0", true}, {"vesa=0,opl=0", true},
       {"mouse=0", true},   {"cpu=286", true},    {"rtc=07:30:00", true},  {"xms=", false},
       {"xms=-1", false},   {"vga=2", false},     {"colour=1", false},     {"rtc=25:00:00", false},
-      {"conv=641", false}, {"xms=12abc", false},
+      {"conv=641", false}, {"xms=12abc", false},  {"dsp=2.00", true},      {"dsp=4.13", true},
+      {"dsp=2", false},    {"dsp=2.0", false},   {"dsp=5.00", false},     {"dsp=2.0x", false},
   };
   for (const Case& c : cases) {
     MachineConfig cfg;
@@ -170,6 +171,9 @@ TEST(MachineConfigTest, ParsesEveryKeyAndRefusesWhatItCannotUse) {
   EXPECT_FALSE(cfg.vga);
   EXPECT_FALSE(cfg.mouse);
   EXPECT_FALSE(cfg.cpu386);
+  EXPECT_EQ(cfg.dspVersion, 0x0405);
+  ASSERT_TRUE(ParseMachineConfig("dsp=2.01", cfg, nullptr));
+  EXPECT_EQ(cfg.dspVersion, 0x0201);
 }
 
 }  // namespace

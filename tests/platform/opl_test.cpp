@@ -45,9 +45,14 @@ Detection Detect() {
   return d;
 }
 
+// The synthesiser alone: no sound card, whose mixer would scale its output.
 class OplTest : public ::testing::Test {
  protected:
-  void SetUp() override { Boot(MachineConfig{}, nullptr); }
+  void SetUp() override {
+    MachineConfig cfg;
+    cfg.blaster = "";
+    Boot(cfg, nullptr);
+  }
 };
 
 TEST_F(OplTest, DetectionSeesNoFlagsThenTimer1Ran) {

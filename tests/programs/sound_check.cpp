@@ -12,6 +12,9 @@
 //       the first moment after AFTER (seconds into FILE; with a watch log, a time of the
 //       monotonic clock) from which the sound stays within +-LEVEL for 50 ms: "quiet T" (seconds
 //       into FILE) and, with a watch log, "written W" (when that frame reached the file)
+//   sound_check loud FILE LEVEL AFTER [WATCH_LOG]
+//       the same for the first moment after AFTER at which the sound goes beyond +-LEVEL:
+//       "loud T" and, with a watch log, "written W"
 //   sound_check now
 //       the monotonic clock, in seconds
 //   sound_check watch SECONDS FILE
@@ -208,6 +211,34 @@ struct WatchLog {
 double Seconds(size_t frames) { return static_cast<double>(frames) / kRate; }
 double Ms(size_t frames) { return 1000.0 * static_cast<double>(frames) / kRate; }
 
+int Usage();
+
+// `quiet`: the first moment after AFTER from which the sound stays within +-LEVEL for 50 ms;
+// `loud`: the first at which it goes beyond.
+int Moment(bool quiet, int argc, char** argv, const std::vector<int16_t>& a) {
+  if (argc < 5) return Usage();
+  const int level = std::atoi(argv[3]);
+  const double after = std::atof(argv[4]);
+  WatchLog watch;
+  const bool watched = argc > 5 && watch.Load(argv[5]);
+  const size_t from = watched ? watch.FramesWrittenBy(after) : static_cast<size_t>(after * kRate);
+  const size_t needed = quiet ? static_cast<size_t>(0.05 * kRate) : 1;
+  size_t run = 0;
+  for (size_t i = from; i < Frames(a); ++i) {
+    const bool low = std::abs(a[2 * i]) <= level && std::abs(a[2 * i + 1]) <= level;
+    run = low == quiet ? run + 1 : 0;
+    if (run == needed) {
+      const size_t start = i + 1 - needed;
+      std::printf("%s %.4f", argv[1], Seconds(start));
+      if (watched) std::printf(" written %.4f", watch.WrittenAt(start));
+      std::printf("\n");
+      return 0;
+    }
+  }
+  std::printf("%s none\n", argv[1]);
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: sound_check gaps FILE [MIN_MS] | compare WINDOW HEADLESS [MIN_MS "
@@ -286,29 +317,6 @@ int main(int argc, char** argv) {
     std::printf("dropouts %d\n", dropouts);
     return 0;
   }
-  if (command == "quiet") {
-    // The first moment after AFTER from which the sound stays within +-LEVEL for 50 ms.
-    if (argc < 5) return Usage();
-    const int level = std::atoi(argv[3]);
-    double after = std::atof(argv[4]);
-    WatchLog watch;
-    bool watched = argc > 5 && watch.Load(argv[5]);
-    size_t from = watched ? watch.FramesWrittenBy(after) : static_cast<size_t>(after * kRate);
-    const size_t quiet = static_cast<size_t>(0.05 * kRate);
-    size_t run = 0;
-    for (size_t i = from; i < Frames(a); ++i) {
-      bool low = std::abs(a[2 * i]) <= level && std::abs(a[2 * i + 1]) <= level;
-      run = low ? run + 1 : 0;
-      if (run == quiet) {
-        size_t start = i + 1 - quiet;
-        std::printf("quiet %.4f", Seconds(start));
-        if (watched) std::printf(" written %.4f", watch.WrittenAt(start));
-        std::printf("\n");
-        return 0;
-      }
-    }
-    std::printf("quiet none\n");
-    return 0;
-  }
+  if (command == "loud" || command == "quiet") return Moment(command == "quiet", argc, argv, a);
   return Usage();
 }

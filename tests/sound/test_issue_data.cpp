@@ -1,5 +1,6 @@
 // The compiled-in issue data for the sound tests: twelve track images the tests fill (track 7
-// has none), their titles, and an archive of 512 bytes with the settings record at 100.
+// has none), their titles, and an archive of 64 KB with the settings record at 100 and the
+// sample area at 112.
 #include "display/title_letters.h"
 #include "shell/issue_data.h"
 #include "sound/sound_test.h"
@@ -14,7 +15,7 @@ using test::trackImages;
 
 const uint8_t kRootMenuRecord[kMenuRecordSize] = {};
 const uint8_t SectionTables[4][120] = {};
-const int32_t LayoutOffsets[kLayoutRoleCount] = {0, 0, 0, 0, 0, 100, 512, 0, 0, 0, 0};
+const int32_t LayoutOffsets[kLayoutRoleCount] = {0, 0, 0, 0, 112, 100, 65536, 0, 0, 0, 0};
 
 const uint8_t* const TuneImages[kTrackCount] = {trackImages[0], trackImages[1],  trackImages[2],
                                                 trackImages[3], trackImages[4],  trackImages[5],

@@ -7,17 +7,13 @@
 
 #include "issue_builder/archive_layout.h"
 #include "issue_builder/build_error.h"
+#include "common/repository_files.h"
 
 namespace pictures {
 namespace {
 
-const std::filesystem::path kRoot =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using test_files::kRoot;
+using test_files::ReadFile;
 
 // The pictures kept with the issues are what the generator makes: running it again changes
 // nothing, and a hand edit to a kept picture is noticed.

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "issue_builder/build_error.h"
+#include "issue_builder/sound_source.h"
 #include "shell/issue_data.h"
 
 namespace issue_builder {
@@ -23,6 +24,9 @@ constexpr size_t kMaxContentFileSize = 1 << 20;
 constexpr size_t kMaxTuneFileSize = 1 << 20;
 // A picture file: a 640x480 true-colour PNG that hardly compresses is about 1 MB.
 constexpr size_t kMaxPictureFileSize = 4 << 20;
+// A sound file: the longest effects the reader holds, 19 seconds, as a WAV of 16-bit stereo at
+// 384000 frames a second.
+constexpr size_t kMaxSoundFileSize = 32 << 20;
 
 // The pictures of the layout offsets in messages, by role.
 constexpr std::array<const char*, kLayoutPictureCount> kPictureKeys = {"member", "title", "closing",
@@ -155,7 +159,8 @@ std::vector<uint8_t> ArchiveWriter::Finish() const {
 
 BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens,
                        const std::map<ContentKey, ItemContent>& contents,
-                       const PictureFiles& pictures) {
+                       const PictureFiles& pictures,
+                       const std::optional<skarnvale::SampleSet>& sounds) {
   const std::vector<const MenuSpec*> menus = MenusInOrder(manifest);
   std::set<std::string_view> opened;  // menus whose record an item opens
   for (const MenuSpec* menu : menus) {
@@ -243,6 +248,11 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
       archive.Replace(record_offset.at(menu->name), bytes, ArchiveWriter::Form::kScrambled);
     }
   }
+  // The sample area, stored as it is: only its lengths are scrambled.
+  if (sounds) {
+    issue.layout_offsets[skarnvale::kLayoutSampleArea] =
+        archive.Append(skarnvale::EncodeSampleArea(*sounds), ArchiveWriter::Form::kPlain);
+  }
   // The settings record, stored plain: the reader writes it back in place.
   issue.layout_offsets[skarnvale::kLayoutSettingsRecord] =
       archive.Append(manifest.settings, ArchiveWriter::Form::kPlain);
@@ -278,7 +288,8 @@ BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) {
   std::vector<tune_compiler::Tune> tracks = CompileTracks(manifest, issue_dir);
   const PictureFiles pictures = LoadPictures(manifest, issue_dir);
   const TitleLetterImages letters = LoadTitleLetters(manifest, issue_dir);
-  BuiltIssue issue = LayOutIssue(manifest, screens, contents, pictures);
+  const std::optional<skarnvale::SampleSet> sounds = LoadSounds(manifest, issue_dir);
+  BuiltIssue issue = LayOutIssue(manifest, screens, contents, pictures, sounds);
   issue.tracks = std::move(tracks);
   issue.title_letters = letters;
   return issue;
@@ -336,6 +347,29 @@ TitleLetterImages LoadTitleLetters(const Manifest& manifest,
   const auto path = SourcePath(issue_dir, strip.file, place);
   return TitleLettersFromStrip(ReadSourceFile(path, kMaxPictureFileSize),
                                PictureName{place, strip.file});
+}
+
+std::optional<skarnvale::SampleSet> LoadSounds(const Manifest& manifest,
+                                               const std::filesystem::path& issue_dir) {
+  if (manifest.effects.empty()) return std::nullopt;
+  skarnvale::SampleSet samples;
+  size_t total = 0;
+  for (size_t effect = 0; effect < samples.size(); ++effect) {
+    const SoundSpec& sound = manifest.effects.at(effect);
+    const std::string place = At(manifest.file, sound.line);
+    const auto path = SourcePath(issue_dir, sound.file, place);
+    samples[effect] =
+        MixerSamples(ReadSourceFile(path, kMaxSoundFileSize), SoundName{place, sound.file});
+    total += samples[effect].size();
+    if (total > skarnvale::kSampleStoreLimitBytes) {
+      Fail(place, "the effects up to this one take " + std::to_string(total) +
+                      " bytes at the mixer's rate; all ten together may take at most " +
+                      std::to_string(skarnvale::kSampleStoreLimitBytes) +
+                      " (the reader sets aside " + std::to_string(skarnvale::kSampleStoreLimitKB) +
+                      " KB of extended memory for them)");
+    }
+  }
+  return samples;
 }
 
 std::vector<tune_compiler::Tune> CompileTracks(const Manifest& manifest,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "issue_builder/picture_source.h"
 #include "issue_builder/screen_source.h"
 #include "shell/archive_format.h"
+#include "sound/sample_area_format.h"
 #include "tune_compiler/tune_source.h"
 
 namespace issue_builder {
@@ -77,10 +79,12 @@ struct BuiltIssue {
 // and lays the issue out. Every menu reached from the root is stored with its screen; the
 // record of every menu that an item opens is stored once, however many items open it, and so
 // is the content of a file that several items show, and a picture that several places name.
-// Pictures are stored plain, after the items.
+// Pictures are stored plain, after the items, and the sample area after them (none without
+// sounds: its layout offset stays 0).
 BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, MenuScreen>& screens,
                        const std::map<ContentKey, ItemContent>& contents = {},
-                       const PictureFiles& pictures = {});
+                       const PictureFiles& pictures = {},
+                       const std::optional<skarnvale::SampleSet>& sounds = std::nullopt);
 
 // Checks that the manifest names every picture the reader shows whatever the reader does (the
 // title, closing and intro pictures and the title letters) and the member-form picture when an
@@ -88,6 +92,12 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
 PictureFiles LoadPictures(const Manifest& manifest, const std::filesystem::path& issue_dir);
 TitleLetterImages LoadTitleLetters(const Manifest& manifest,
                                    const std::filesystem::path& issue_dir);
+
+// Reads and converts the WAV files of the manifest's ten effects; refuses a file the builder
+// cannot read and effects that together would not fit in the extended memory the reader sets
+// aside for them. Nothing without a [sounds] section.
+std::optional<skarnvale::SampleSet> LoadSounds(const Manifest& manifest,
+                                               const std::filesystem::path& issue_dir);
 
 // Compiles the tunes of the manifest's tracks; refuses a tune the player could not play.
 std::vector<tune_compiler::Tune> CompileTracks(const Manifest& manifest,

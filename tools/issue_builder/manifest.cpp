@@ -13,6 +13,7 @@
 #include "issue_builder/settings_section.h"
 #include "shell/archive_format.h"
 #include "shell/issue_data.h"
+#include "sound/sample_area_format.h"
 #include "source_text.h"
 
 namespace issue_builder {
@@ -324,6 +325,8 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
   bool in_music = false;
   int pictures_line = 0;  // of the [pictures] header
   bool in_pictures = false;
+  int sounds_line = 0;  // of the [sounds] header
+  bool in_sounds = false;
   int settings_line = 0;  // of the [settings] header
   std::optional<SettingsParser> settings;
   int line = 0;
@@ -347,6 +350,7 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
         parser.reset();
         in_music = false;
         in_pictures = false;
+        in_sounds = false;
         settings_line = line;
         settings.emplace(manifest.file, manifest.settings);
         continue;
@@ -360,6 +364,7 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
         music_line = line;
         in_music = true;
         in_pictures = false;
+        in_sounds = false;
         continue;
       }
       if (content.back() == ']' && words.size() == 1 && words[0] == "pictures") {
@@ -371,16 +376,30 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
         pictures_line = line;
         in_music = false;
         in_pictures = true;
+        in_sounds = false;
+        continue;
+      }
+      if (content.back() == ']' && words.size() == 1 && words[0] == "sounds") {
+        if (sounds_line != 0) {
+          Fail(place, "[sounds] is already given on line " + std::to_string(sounds_line));
+        }
+        if (parser) parser->Finish();
+        parser.reset();
+        sounds_line = line;
+        in_music = false;
+        in_pictures = false;
+        in_sounds = true;
         continue;
       }
       if (content.back() != ']' || words.size() != 2 || words[0] != "menu" ||
           !IsMenuName(words[1])) {
         Fail(place,
              "expected a section header [menu NAME] (NAME of letters, digits, _ and -), "
-             "[music], [pictures] or [settings]");
+             "[music], [pictures], [settings] or [sounds]");
       }
       in_music = false;
       in_pictures = false;
+      in_sounds = false;
       for (const MenuSpec& other : manifest.menus) {
         if (other.name == words[1]) {
           Fail(place, "menu \"" + other.name + "\" is already defined on line " +
@@ -406,6 +425,20 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
       PictureKey(manifest, key, value, line);
       continue;
     }
+    if (in_sounds) {
+      if (key != "effect") {
+        Fail(place, "unknown key \"" + std::string(key) + "\" ([sounds] has effect lines)");
+      }
+      if (manifest.effects.size() == skarnvale::kSampleAreaEntries) {
+        Fail(place,
+             "an eleventh effect: [sounds] names effects 1 to 10, one line each (the "
+             "first on line " +
+                 std::to_string(manifest.effects.front().line) + ")");
+      }
+      if (value.empty()) Fail(place, "effect needs a file name");
+      manifest.effects.push_back(SoundSpec{FileName(value), line});
+      continue;
+    }
     if (in_music) {
       if (key != "track") {
         Fail(place, "unknown key \"" + std::string(key) + "\" ([music] has track lines)");
@@ -422,6 +455,11 @@ Manifest ParseManifest(std::string_view text, const std::string& file) {
     Fail(At(file, music_line),
          "[music] has " + std::to_string(manifest.tracks.size()) + " track lines; it needs " +
              std::to_string(skarnvale::kTrackCount) + ", tracks 0 to 11 in order");
+  }
+  if (sounds_line != 0 && manifest.effects.size() != skarnvale::kSampleAreaEntries) {
+    Fail(At(file, sounds_line),
+         "[sounds] has " + std::to_string(manifest.effects.size()) + " effect lines; it needs " +
+             std::to_string(skarnvale::kSampleAreaEntries) + ", effects 1 to 10 in order");
   }
   CheckMenuTree(manifest);
   CheckSectionTables(manifest);

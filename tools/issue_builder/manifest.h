@@ -21,14 +21,18 @@
 //   [pictures]
 //   title = pictures/title.png    # the pictures the reader finds through its layout offsets,
 //   closing = ...                 # and the intro's title letters (picture_source.h)
+//   [sounds]
+//   effect = sounds/vault.wav     # effect 1 (sound_source.h)
+//   ...                           # exactly 10 effect lines, effects 1 to 10 in order
 //
 // An item line may be followed by `picture = FILE`: the picture flashed before the item opens.
 //
 // Parsing checks everything that does not need the screens and articles: the syntax, the
 // geometry's own limits, the number of items, the root menu's fixed geometry, that every
 // submenu is defined, that every menu is reached from the root, and that the section tables
-// are given out once each (all four when there is a search item), and that a [music] section
-// names the twelve tracks. Which pictures an issue must have is checked when it is built.
+// are given out once each (all four when there is a search item), that a [music] section
+// names the twelve tracks and a [sounds] section the ten effects. Which pictures an issue must
+// have is checked when it is built.
 #pragma once
 
 #include <array>
@@ -101,10 +105,18 @@ struct TrackSpec {
   int line = 0;
 };
 
+// A sound effect's WAV file.
+struct SoundSpec {
+  std::string file;  // relative to the issue folder
+  int line = 0;
+};
+
 struct Manifest {
   std::string file;               // the manifest's path, for messages
   std::vector<MenuSpec> menus;    // in the order of the file
   std::vector<TrackSpec> tracks;  // [music]: tracks 0..11 in order; none without it
+  // [sounds]: effects 1..10 in order; none without it
+  std::vector<SoundSpec> effects;
   skarnvale::SettingsRecord settings = skarnvale::kSettingsDefault;  // [settings]
   // [pictures]: by layout role (member form, title, closing, intro), and the title letters.
   std::array<PictureSpec, kLayoutPictureCount> layout_pictures;
