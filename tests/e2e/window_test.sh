@@ -40,16 +40,23 @@ status=$?
 shot=$(ls demo/skarnvale-*.png 2>/dev/null | head -1)
 [ -n "$shot" ] && [ "$(png_size "$shot")" = 960x720 ] || fail "F12 wrote no 960x720 screenshot"
 
-# The magazine in a window with real sound (a private sound server, its monitor recorded):
-#   a key ends the intro, another the title picture, and the editorial opens by itself; full screen on and off leaves it where it was (two F12
-#   screenshots alike); Esc to the root menu; a click whose press and release come together
-#   opens the item under the pointer; SIGTERM ends the program through its exit path with 0.
+# The magazine (a copy: the options panel saves into it) in a window with real sound (a private
+# sound server, its monitor recorded):
+#   a key ends the intro, another the title picture, and the editorial opens by itself; full
+#   screen on and off leaves it where it was (two F12 screenshots alike); Esc to the root menu;
+#   a click whose press and release come together opens the item under the pointer; then Music
+#   Vol down to 0 in the options panel and Down on the root menu: its effect is heard; SIGTERM
+#   ends the program through its exit path with 0.
 cell() { echo $(( ($1 * 12) - 6 )) $(( ($2 * 288 - 144) / 10 )); }  # a text cell's middle
 mkdir -p magazine
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$(dirname "$0")/window_session.sh" \
-  "$MAGAZINE" "$WORK/magazine" "$SOUND_CHECK" 30 \
+cp "$MAGAZINE" skarnvale
+quieter=()
+for _ in $(seq 17); do quieter+=(Left 0.05); done  # paced: the BIOS buffer holds 15 keys
+timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$(dirname "$0")/window_session.sh" \
+  "$WORK/skarnvale" "$WORK/magazine" "$SOUND_CHECK" 40 \
   1.5 space 2 space 3 move $(cell 40 12) 0.5 F12 1.2 F11 1 F11 1 F12 1.2 Escape 1.5 \
-  move $(cell 15 14) 0.5 F12 1.2 click $(cell 15 14) 1.5 F12 1.2 Escape 1.5 term
+  move $(cell 15 14) 0.5 F12 1.2 click $(cell 15 14) 1.5 F12 1.2 Escape 1.5 \
+  @panel F1 0.5 "${quieter[@]}" Escape 1.5 @move Down 1 term
 status=$?
 cd "$WORK" || exit 1
 [ "$status" = 0 ] || fail "the window session did not run ($status)"
@@ -82,7 +89,12 @@ else
   [ "$late" = 0 ] || fail "the music began $(awk -v a="$first_written" -v l="$launched" \
                           'BEGIN {print a - l}') s after the start (the reference at $reference_first s)"
   "$SOUND_CHECK" compare magazine/monitor.raw reference.wav 5 magazine/watch.log \
-    "$(awk '$1 == "term" {print $2}' magazine/times)" > compare.txt
+    "$(awk '$1 == "panel" {print $2}' magazine/times)" > compare.txt
   grep -q "^dropouts 0$" compare.txt || fail "dropouts in the window's sound: $(grep dropout compare.txt | head -5)"
+  # With the music off, the menu move's effect is the first sound after Down.
+  moved=$(awk '$1 == "move" {print $2}' magazine/times)
+  heard=$("$SOUND_CHECK" loud magazine/monitor.raw 64 "$moved" magazine/watch.log | awk '{print $4}')
+  [ -n "$heard" ] && [ "$(awk -v h="$heard" -v m="$moved" 'BEGIN {print (h - m < 0.5)}')" = 1 ] ||
+    fail "no menu-move effect at the sound server after Down (heard: ${heard:-nothing})"
 fi
 finish
