@@ -54,36 +54,37 @@ move_steps=()
 for i in $(seq "$samples"); do move_steps+=(@move$i Down 1); done
 session "$work/keys" 60 "${opening[@]}" Escape 1 F1 0.5 "${keys[@]}" Right 0.05 Right 1.5 \
   "${latency_steps[@]}" Left 0.05 Left 0.5 Escape 1.5 "${move_steps[@]}" Escape 1 term
-lat=()
-for i in $(seq "$samples"); do
-  t=$(awk -v k="key$i" '$1 == k {print $2}' "$work/keys/times")
-  w=$("$sound_check" quiet "$work/keys/monitor.raw" 32 "$t" "$work/keys/watch.log" | awk '{print $4}')
-  [ -n "$w" ] && lat+=($(awk -v w="$w" -v t="$t" 'BEGIN {printf "%.1f", (w - t) * 1000}'))
-done
-moves=()
-for i in $(seq "$samples"); do
-  t=$(awk -v k="move$i" '$1 == k {print $2}' "$work/keys/times")
-  w=$("$sound_check" loud "$work/keys/monitor.raw" 64 "$t" "$work/keys/watch.log" | awk '{print $4}')
-  [ -n "$w" ] && moves+=($(awk -v w="$w" -v t="$t" 'BEGIN {printf "%.1f", (w - t) * 1000}'))
-done
+# delays MOMENT LEVEL NAME: for each key NAME1.. of the short session, the milliseconds until
+# the recording's first `quiet` or `loud` moment (sound_check) after it.
+delays() {
+  local moment=$1 level=$2 name=$3 i t w
+  for i in $(seq "$samples"); do
+    t=$(awk -v k="$name$i" '$1 == k {print $2}' "$work/keys/times")
+    w=$("$sound_check" "$moment" "$work/keys/monitor.raw" "$level" "$t" "$work/keys/watch.log" |
+        awk '{print $4}')
+    [ -n "$w" ] && awk -v w="$w" -v t="$t" 'BEGIN {printf "%.1f\n", (w - t) * 1000}'
+  done
+}
+mapfile -t lat < <(delays quiet 32 key)
+mapfile -t moves < <(delays loud 64 move)
 share=$(awk -v tick="$(getconf CLK_TCK)" '$1 == "idle0" {t0 = $2; c0 = $3} $1 == "idle1" {t1 = $2; c1 = $3}
   END {printf "%.1f", 100 * (c1 - c0) / tick / (t1 - t0)}' "$s/times")
 
 echo "window sound (Xvfb, PulseAudio null sink; the magazine's own window and audio path)"
-if [ "${#lat[@]}" -gt 0 ]; then
-  printf '%s\n' "${lat[@]}" | sort -n | awk -v n="${#lat[@]}" '{v[NR] = $1}
-    END {printf "  key to sound      median %.1f ms, max %.1f ms over %d keys   (goal: at most 30 ms)\n",
-         v[int((n + 1) / 2)], v[n], n}'
-else
-  echo "  key to sound      not measured (no silence followed the keys)"
-fi
-if [ "${#moves[@]}" -gt 0 ]; then
-  printf '%s\n' "${moves[@]}" | sort -n | awk -v n="${#moves[@]}" '{v[NR] = $1}
-    END {printf "  key to effect     median %.1f ms, max %.1f ms over %d menu moves   (goal: at most 30 ms)\n",
-         v[int((n + 1) / 2)], v[n], n}'
-else
-  echo "  key to effect     not measured (no effect followed the keys)"
-fi
+# summary LABEL WHAT VALUES...: median and worst of the delays, with the goal.
+summary() {
+  local label=$1 what=$2
+  shift 2
+  if [ "$#" -gt 0 ]; then
+    printf '%s\n' "$@" | sort -n | awk -v n="$#" -v l="$label" -v w="$what" '{v[NR] = $1}
+      END {printf "  %-17s median %.1f ms, max %.1f ms over %d %s   (goal: at most 30 ms)\n",
+           l, v[int((n + 1) / 2)], v[n], n, w}'
+  else
+    printf '  %-17s not measured (nothing followed the keys)\n' "$label"
+  fi
+}
+summary "key to sound" keys "${lat[@]}"
+summary "key to effect" "menu moves" "${moves[@]}"
 echo "  dropouts          $dropouts in $seconds s of music   (goal: none in 10 minutes)"
 echo "                    besides $stalled silences where the whole machine stood still" \
      "($stalls stalls over 5 ms, the longest $longest ms)"

@@ -11,12 +11,6 @@
 #include "shell/startup.h"
 
 namespace skarnvale::test {
-namespace {
-
-[[noreturn]] void ThrowEnded(int code) { throw Ended{code}; }
-
-}  // namespace
-
 std::vector<uint8_t> ProgramFileWith(const std::vector<uint8_t>& introPicture) {
   std::vector<uint8_t> archive(kDisplayArchiveLength, 0);
   std::copy(introPicture.begin(), introPicture.end(), archive.begin() + kIntroPictureOffset);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ended.h"
+
 namespace skarnvale::test {
 
 constexpr int32_t kDisplayArchiveLength = 65536;
@@ -20,9 +22,5 @@ std::vector<uint8_t> ProgramFileWith(const std::vector<uint8_t>& introPicture);
 // effects' tables. Terminate throws Ended.
 void StartMagazine(const std::string& path, const std::vector<uint8_t>& programFile);
 void StopMagazine();
-
-struct Ended {
-  int code;
-};
 
 }  // namespace skarnvale::test

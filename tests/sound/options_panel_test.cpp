@@ -29,16 +29,13 @@
 #include "sound/sound_effects.h"
 #include "sound/sound_test.h"
 #include "sound/tune_player.h"
+#include "common/ended.h"
 
 namespace skarnvale {
 namespace {
 
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
-}
+using test::Ended;
+using test::ThrowEnded;
 
 constexpr size_t kProgramBytes = 300;  // stands for the program in front of the archive
 constexpr uint8_t kHighlight = 0x4F;

@@ -20,16 +20,10 @@
 #include "sound/settings.h"
 #include "sound/sound_mixer.h"
 #include "sound/tune_player.h"
+#include "common/ended.h"
 
 namespace skarnvale::test {
 namespace {
-
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
-}
 
 constexpr size_t kProgramBytes = 300;  // stands for the program in front of the archive
 

@@ -12,16 +12,10 @@
 #include "platform/machine.h"
 #include "platform/xms.h"
 #include "sound/fake_blaster.h"
+#include "common/ended.h"
 
 namespace skarnvale::test {
 namespace {
-
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
-}
 
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 

@@ -13,6 +13,7 @@
 #include "sound/music_control.h"
 #include "sound/settings.h"
 #include "sound/sound_test.h"
+#include "common/ended.h"
 
 namespace skarnvale::test {
 namespace {
@@ -44,13 +45,6 @@ Tune OneLine(int speed, std::vector<std::string> entries,
 }
 
 // ---- Detection, register reset, timer --------------------------------------------------------
-
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
-}
 
 struct DetectionCase {
   bool chip;

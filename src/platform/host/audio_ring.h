@@ -38,7 +38,6 @@ class AudioRing {
   // How often the device found the queue empty while it was playing; frames it skipped.
   uint64_t Underruns() const { return underruns_.load(std::memory_order_relaxed); }
   uint64_t Skipped() const { return skipped_.load(std::memory_order_relaxed); }
-  size_t MarginFrames() const { return margin_; }
 
  private:
   std::vector<int16_t> buffer_;  // capacity_ frames
