@@ -47,11 +47,16 @@ printf 'record reference.wav\nwait 20\nstop-record\nend\n' > reference.txt
 SKARNVALE_HOST=headless SKARNVALE_SCRIPT=reference.txt expect_status 124 "$MAGAZINE"
 reference_first=$("$SOUND_CHECK" gaps reference.wav | awk '$1 == "first" {print $2}')
 
+# The title picture as the headless host shows it, once it has faded in.
+printf 'wait 1.5\npress Space\nwait 3\nshot title.png\nend\n' > title.txt
+SKARNVALE_HOST=headless SKARNVALE_SCRIPT=title.txt expect_status 124 "$MAGAZINE"
+
 cell() { echo $(( ($1 * 12) - 6 )) $(( ($2 * 288 - 144) / 10 )); }  # a text cell's middle
 
 # The magazine (a copy: the options panel saves into it) in a window with real sound (a private
 # sound server, its monitor recorded):
-#   a key ends the intro, another the title picture, and the editorial opens by itself; full
+#   a key ends the intro; the title picture shows as on the headless host (F12 and `shot`
+#   alike); another key ends it, and the editorial opens by itself; full
 #   screen on and off leaves it where it was (two F12 screenshots alike); Esc to the root menu;
 #   a click whose press and release come together opens the item under the pointer; then Music
 #   Vol down to 0 in the options panel and Down on the root menu: its effect is heard; SIGTERM
@@ -63,7 +68,7 @@ magazine_in_window() {
   for _ in $(seq 17); do quieter+=(Left 0.05); done  # paced: the BIOS buffer holds 15 keys
   timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$(dirname "$0")/window_session.sh" \
     "$WORK/skarnvale" "$WORK/magazine" "$SOUND_CHECK" 40 \
-    1.5 space 2 space 3 move $(cell 40 12) 0.5 F12 1.2 F11 1 F11 1 F12 1.2 Escape 1.5 \
+    1.5 space 2.5 F12 1.2 space 3 move $(cell 40 12) 0.5 F12 1.2 F11 1 F11 1 F12 1.2 Escape 1.5 \
     move $(cell 15 14) 0.5 F12 1.2 click $(cell 15 14) 1.5 F12 1.2 Escape 1.5 \
     @panel F1 0.5 "${quieter[@]}" Escape 1.5 @move Down 1 term
   status=$?
@@ -73,11 +78,12 @@ magazine_in_window() {
     fail "SIGTERM ended the magazine with $(cat magazine/status 2>/dev/null): $(cat magazine/program.out)"
   grep -q "Thank you for your interest in Skarnvale." magazine/program.out || fail "no farewell"
   mapfile -t shots < <(ls magazine/skarnvale-*.png 2>/dev/null)
-  if [ "${#shots[@]}" = 4 ]; then
-    cmp -s "${shots[0]}" "${shots[1]}" || fail "full screen on and off moved the open article"
-    cmp -s "${shots[2]}" "${shots[3]}" && fail "a quick click on the first item opened nothing"
+  if [ "${#shots[@]}" = 5 ]; then
+    cmp -s "${shots[0]}" title.png || fail "the window's title picture is not the headless one"
+    cmp -s "${shots[1]}" "${shots[2]}" || fail "full screen on and off moved the open article"
+    cmp -s "${shots[3]}" "${shots[4]}" && fail "a quick click on the first item opened nothing"
   else
-    fail "F12 wrote ${#shots[@]} screenshots, wanted 4"
+    fail "F12 wrote ${#shots[@]} screenshots, wanted 5"
   fi
 
   window_first=$("$SOUND_CHECK" gaps magazine/monitor.raw | awk '$1 == "first" {print $2}')
