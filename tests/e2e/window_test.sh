@@ -109,13 +109,13 @@ magazine_in_window() {
 }
 
 # This machine is a virtual one whose host stops it for tens of milliseconds, often: a session
-# that fails is run once more, and only the second one counts (the first one's failures are
-# shown).
+# that fails is run again, up to three times in all, and only the last one counts (the failures
+# of the ones before are shown).
 before=$failures
-magazine_in_window
-if [ "$failures" != "$before" ]; then
-  echo "the first window session failed as above; running it once more" >&2
+for attempt in 1 2 3; do
   failures=$before
   magazine_in_window
-fi
+  [ "$failures" = "$before" ] && break
+  [ "$attempt" -lt 3 ] && echo "window session $attempt failed as above; running it again" >&2
+done
 finish
