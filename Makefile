@@ -48,6 +48,8 @@ bench: build
 	./$(BUILD)/bench/reader_bench
 	./$(BUILD)/bench/sound_bench
 	./$(BUILD)/bench/gif_bench
+	./$(BUILD)/bench/game_bench
+	bench/game_window_bench.sh $(BUILD)/tests/maze_game_demo $(BUILD)/skarnvale $(BUILD)/tests/sound_check
 	bench/window_sound_bench.sh $(BUILD)/skarnvale $(BUILD)/tests/sound_check $(SOUND_SECONDS)
 
 clean:

@@ -51,6 +51,7 @@ struct Dos {
   int ioResult = 0;
   std::string programPath;
   long failReplaceAfter = -1;
+  long failFormFileAfter = -1;
 
   std::vector<Block> blocks;
 
@@ -553,6 +554,105 @@ void FailReplaceAfter(long bytes) {
   state.failReplaceAfter = bytes;
 }
 
+// ---- Form files ----
+
+namespace {
+
+// What a form file's name holds now: nothing, a plain file, or anything else (a directory, a
+// symbolic link, a device), which a form never replaces.
+enum class FormEntry { kNone, kPlainFile, kOther };
+
+FormEntry LookAtFormEntry(const std::string& name, mode_t* mode) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    return errno == ENOENT ? FormEntry::kNone : FormEntry::kOther;
+  }
+  if (!S_ISREG(st.st_mode)) return FormEntry::kOther;
+  *mode = st.st_mode & 07777;
+  return FormEntry::kPlainFile;
+}
+
+}  // namespace
+
+bool CreateFormFile(FormFile& f, const std::string& name) {
+  Service();
+  AbandonFormFile(f);
+  const long failAfter = state.failFormFileAfter;
+  state.failFormFileAfter = -1;
+  if (!PlainName(name)) {
+    SetResult(3);
+    return false;
+  }
+  // A new file gets the permissions a created file gets; a replaced one keeps its own.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = 0666 & ~mask;
+  if (LookAtFormEntry(name, &mode) == FormEntry::kOther) {
+    SetResult(5);
+    return false;
+  }
+  std::string tempPath;
+  const int fd = CreateUniqueBeside(name, tempPath);
+  if (fd < 0) {
+    SetResult(ResultFromErrno(errno));
+    return false;
+  }
+  ::fchmod(fd, mode);
+  f = FormFile{fd, name, tempPath, failAfter};
+  SetResult(0);
+  return true;
+}
+
+bool WriteFormLine(FormFile& f, std::string_view text) {
+  Service();
+  if (f.fd < 0) {
+    SetResult(103);
+    return false;
+  }
+  std::string line(text);
+  line += "\r\n";
+  CopyWriter out{f.fd, f.failAfter};
+  const bool ok = out.Put(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+  f.failAfter = out.failAfter;
+  SetResult(ok ? 0 : 101);
+  return ok;
+}
+
+bool CommitFormFile(FormFile& f) {
+  Service();
+  if (f.fd < 0) {
+    SetResult(103);
+    return false;
+  }
+  bool ok = ::fsync(f.fd) == 0;
+  ok = ::close(f.fd) == 0 && ok;
+  f.fd = -1;
+  // The name is looked at again right before the rename, which replaces a plain file (or
+  // nothing) and never writes through anything else.
+  mode_t mode = 0;
+  ok = ok && LookAtFormEntry(f.name, &mode) != FormEntry::kOther &&
+       ::rename(f.tempPath.c_str(), f.name.c_str()) == 0;
+  if (!ok) {
+    AbandonFormFile(f);
+    SetResult(101);
+    return false;
+  }
+  SyncDirectory(".");
+  f = FormFile{};
+  SetResult(0);
+  return true;
+}
+
+void AbandonFormFile(FormFile& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  if (!f.tempPath.empty()) ::unlink(f.tempPath.c_str());
+  f = FormFile{};
+}
+
+void FailFormFileAfter(long bytes) {
+  state.failFormFileAfter = bytes;
+}
+
 // ---- Conventional memory ----
 
 uint16_t AllocateMemory(uint16_t paragraphs, uint16_t* largest) {
@@ -711,6 +811,76 @@ int DosExitCode() {
 void SetCtrlBreakChecking(bool on) {
   Service();
   state.ctrlBreakChecking = on;
+}
+
+// ---- Temporary program file ----
+
+namespace {
+
+// What lies at a name, the name itself looked at: a link there is not followed.
+enum class AtName { kNothing, kOwnPlainFile, kSomethingElse };
+
+AtName LookAtName(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    return errno == ENOENT ? AtName::kNothing : AtName::kSomethingElse;
+  }
+  return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() ? AtName::kOwnPlainFile
+                                                         : AtName::kSomethingElse;
+}
+
+constexpr mode_t kOwnerOnly = S_IRWXU;
+
+}  // namespace
+
+bool WriteTemporaryProgram(const std::string& name, const uint8_t* data, uint32_t size) {
+  Service();
+  if (!PlainName(name)) {
+    SetResult(3);
+    return false;
+  }
+  // A file of ours is replaced by a new one rather than truncated: its permissions do not
+  // matter, and a second hard link to it keeps its contents.
+  const AtName there = LookAtName(name);
+  if (there == AtName::kSomethingElse ||
+      (there == AtName::kOwnPlainFile && ::unlink(name.c_str()) != 0 && errno != ENOENT)) {
+    SetResult(5);
+    return false;
+  }
+  // Created afresh: whatever was put at the name since is neither followed nor reused.
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnerOnly);
+  if (fd < 0) {
+    SetResult(ResultFromErrno(errno));
+    return false;
+  }
+  bool ok = ::fchmod(fd, kOwnerOnly) == 0 && WriteAll(fd, data, size);
+  ok = ::close(fd) == 0 && ok;
+  SetResult(ok ? 0 : 101);
+  return ok;
+}
+
+bool EraseTemporaryProgram(const std::string& name) {
+  Service();
+  if (!PlainName(name)) {
+    SetResult(3);
+    return false;
+  }
+  switch (LookAtName(name)) {
+    case AtName::kNothing:
+      SetResult(2);
+      return false;
+    case AtName::kSomethingElse:
+      SetResult(5);
+      return false;
+    case AtName::kOwnPlainFile:
+      break;
+  }
+  if (::unlink(name.c_str()) != 0) {
+    SetResult(ResultFromErrno(errno));
+    return false;
+  }
+  SetResult(0);
+  return true;
 }
 
 void ResetDos() {

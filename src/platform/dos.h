@@ -96,6 +96,17 @@ int Exec(const std::string& path);
 int DosExitCode();  // the child's exit code
 void SetCtrlBreakChecking(bool on);  // the program switches it off; Ctrl-Break never ends it
 
+// ---- Temporary program file ----
+// The file a carried program is written to and run from, in the current directory. Writing
+// it never follows a symbolic link and never writes through anything but a plain file of this
+// user's: such a file at the name is replaced (a read-only one too), anything else there (a
+// link, a directory, another user's file) is left alone and the write fails. The new file is
+// readable, writable and executable by its owner only. False, with the I/O result set, when
+// the file could not be written whole.
+bool WriteTemporaryProgram(const std::string& name, const uint8_t* data, uint32_t size);
+// Deletes the file when it is a plain file of this user's; anything else at the name stays.
+bool EraseTemporaryProgram(const std::string& name);
+
 // ---- Printer ----
 // The device "LPT1" opened as a text file for output in raw mode. Writes go where
 // SKARNVALE_PRINTER says, spooled: a write never waits for the file or the command, and a
@@ -105,6 +116,30 @@ void SetCtrlBreakChecking(bool on);  // the program switches it off; Ctrl-Break 
 bool OpenPrinter();
 bool PrinterWrite(std::string_view text);
 bool PrinterWriteLine(std::string_view text);
+
+// ---- Form files ----
+// A form the reader saves: a text file in the current directory, put in place whole. Its
+// lines go into a new file beside the name, which is flushed and renamed over the name only
+// when every line has been written; until then a file of that name is untouched, and a save
+// that fails leaves nothing behind. A name that exists as anything but a plain file (a
+// directory, a symbolic link, a device) is neither followed nor written.
+struct FormFile {
+  int fd = -1;
+  std::string name;
+  std::string tempPath;
+  long failAfter = -1;  // the test hook's count for this file
+};
+// Each returns false on a failure, with the I/O result set.
+bool CreateFormFile(FormFile& f, const std::string& name);
+// Writes the text, then CR LF.
+bool WriteFormLine(FormFile& f, std::string_view text);
+// Puts the new file in place; on a failure the name keeps what it had and the new file is gone.
+bool CommitFormFile(FormFile& f);
+// Removes the new file; the name keeps what it had.
+void AbandonFormFile(FormFile& f);
+// Test hook: the next form file's writes fail once `bytes` bytes of it have been written, as
+// on a full disk. Negative turns it off.
+void FailFormFileAfter(long bytes);
 
 // Internal to the machine: set up at boot.
 void ResetDos();

@@ -5,6 +5,10 @@
 
 #include "display/display_driver.h"
 #include "display/mouse_support.h"
+#include "forms/application_form.h"
+#include "forms/member_form.h"
+#include "forms/quiz.h"
+#include "forms/voting_form.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -13,6 +17,8 @@
 #include "shell/archive.h"
 #include "shell/keys.h"
 #include "shell/issue_data.h"
+#include "shell/launched_programs.h"
+#include "shell/locked_sections.h"
 #include "shell/pictures.h"
 #include "shell/startup.h"
 #include "sound/options_panel.h"
@@ -224,6 +230,55 @@ class MenuLoop {
       }
       case kItemSearch:
         redraw_ = MenuSearch();
+        return true;
+      case kItemVotingForm:
+        ReadItem(i);
+        ShowTextCursor();
+        RunVotingForm(WorkBuffer);
+        FadeLevel = 64;
+        FinishFade(-2);
+        ResetTextScreen();
+        return true;
+      case kItemApplicationForm: {
+        const uint32_t size = ReadItem(i);
+        ShowTextCursor();
+        RunApplicationForm(WorkBuffer, static_cast<int>(size / kScreenRowBytes));
+        FadeLevel = 64;
+        FinishFade(-2);
+        ResetTextScreen();
+        return true;
+      }
+      case kItemMemberForm: {
+        const uint32_t size = ReadItem(i);
+        ShowTextCursor();
+        RunMemberForm(WorkBuffer, static_cast<int>(size / kScreenRowBytes));
+        FadeLevel = 64;
+        FinishFade(-2);
+        ShowPictureAndWait(LayoutOffsets[kLayoutMemberFormPicture]);
+        SetTextMode();
+        ResetTextScreen();
+        return true;
+      }
+      case kItemProgram: {
+        // A program is held in the WorkBuffer: one over 64000 bytes is a failed read.
+        auto size = static_cast<uint32_t>(std::max(record_.ItemSize[i], 0));
+        ReadArchiveBlock(record_.ItemOffset[i], size);
+        RunEmbeddedProgram(size);
+        return true;
+      }
+      case kItemGame:
+        OpenGame(record_, item);
+        return true;
+      case kItemLockedSection:
+        OpenLockedSection(record_, item);
+        return true;
+      case kItemQuiz:
+        ReadItem(i);
+        ShowTextCursor();
+        Quiz(WorkBuffer);
+        FadeLevel = 64;
+        FinishFade(-2);
+        ResetTextScreen();
         return true;
       case kItemExitWithMessage:
         SuppressFarewell = true;

@@ -271,7 +271,7 @@ TEST(ArchiveLayout, BuildsTheTestIssue) {
   EXPECT_EQ(root.ItemType[3], skarnvale::kItemExitWithMessage);
   EXPECT_EQ(five_three.LeftCount, 5);
   EXPECT_EQ(five_three.RightCount, 3);
-  EXPECT_EQ(single.LeftCount, 4);
+  EXPECT_EQ(single.LeftCount, 5);  // the fifth opens the vault tests
   EXPECT_EQ(single.RightCount, 0);
   EXPECT_EQ(single.ItemType[1], skarnvale::kItemBack);
   EXPECT_EQ(single.ItemType[2], skarnvale::kItemBackToo);
@@ -468,8 +468,9 @@ TEST_F(IssueBuilderCommand, RefusesWithoutTouchingTheOutputs) {
   }
   std::ostringstream usage;
   EXPECT_EQ(RunIssueBuilder({"only-one"}, usage), 2);
-  EXPECT_NE(usage.str().find("usage: issue_builder ISSUE_DIR OUT_ARCHIVE OUT_SOURCE"),
-            std::string::npos);
+  EXPECT_NE(
+      usage.str().find("usage: issue_builder [--programs DIR] ISSUE_DIR OUT_ARCHIVE OUT_SOURCE"),
+      std::string::npos);
 }
 
 // A tune of `notes` rows, by Tester.

@@ -8,7 +8,9 @@
 #include <tuple>
 
 #include "issue_builder/build_error.h"
+#include "issue_builder/form_source.h"
 #include "issue_builder/sound_source.h"
+#include "issue_builder/vault_items.h"
 #include "shell/issue_data.h"
 
 namespace issue_builder {
@@ -65,7 +67,7 @@ std::vector<const MenuSpec*> MenusInOrder(const Manifest& manifest) {
   std::set<std::string_view> seen{kRootMenuName};
   for (size_t i = 0; i < order.size(); ++i) {
     for (const ItemSpec& item : order[i]->items) {
-      if (item.kind == ItemKind::kSubmenu && seen.insert(item.menu).second) {
+      if (OpensMenu(item) && seen.insert(item.menu).second) {
         order.push_back(&manifest.Menu(item.menu));
       }
     }
@@ -93,13 +95,48 @@ int16_t TypeOf(const ItemSpec& item) {
       return skarnvale::kItemSectionedArticle;
     case ItemKind::kSearch:
       return skarnvale::kItemSearch;
+    case ItemKind::kProgram:
+      return skarnvale::kItemProgram;
+    case ItemKind::kGame:
+      return skarnvale::kItemGame;
+    case ItemKind::kLocked:
+      return skarnvale::kItemLockedSection;
+    case ItemKind::kVote:
+      return skarnvale::kItemVotingForm;
+    case ItemKind::kMember:
+      return skarnvale::kItemMemberForm;
+    case ItemKind::kApplication:
+      return skarnvale::kItemApplicationForm;
+    case ItemKind::kQuiz:
+      return skarnvale::kItemQuiz;
   }
   return item.type;
 }
 
+// The forms and the quiz, drawn on the tall page.
+std::optional<FormKind> FormKindOf(const ItemSpec& item) {
+  switch (item.kind) {
+    case ItemKind::kVote:
+      return FormKind::kVote;
+    case ItemKind::kMember:
+      return FormKind::kMember;
+    case ItemKind::kApplication:
+      return FormKind::kApplication;
+    case ItemKind::kQuiz:
+      return FormKind::kQuiz;
+    default:
+      return std::nullopt;
+  }
+}
+
 bool HasContent(const ItemSpec& item) {
   return item.kind == ItemKind::kArticle || item.kind == ItemKind::kText ||
-         item.kind == ItemKind::kSectioned;
+         item.kind == ItemKind::kSectioned || item.kind == ItemKind::kProgram ||
+         FormKindOf(item).has_value();
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 }  // namespace
@@ -203,6 +240,28 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
     }
   }
 
+  // Stored passwords, scrambled: the game's once for each password; a locked section's
+  // followed by a record of its menu, where the reader looks for it, once for each menu and
+  // password.
+  std::map<std::string_view, int32_t> game_password;
+  std::map<std::pair<std::string_view, std::string_view>, int32_t> locked_password;
+  std::map<std::string_view, std::vector<int32_t>> locked_records;  // by menu
+  for (const MenuSpec* menu : menus) {
+    for (const ItemSpec& item : menu->items) {
+      if (item.kind == ItemKind::kGame && !game_password.contains(item.password)) {
+        game_password[item.password] =
+            archive.Append(Bytes(item.password), ArchiveWriter::Form::kScrambled);
+      }
+      if (item.kind == ItemKind::kLocked &&
+          !locked_password.contains({item.menu, item.password})) {
+        locked_password[{item.menu, item.password}] =
+            archive.Append(Bytes(item.password), ArchiveWriter::Form::kScrambled);
+        locked_records[item.menu].push_back(
+            archive.Append(unfilled, ArchiveWriter::Form::kScrambled));
+      }
+    }
+  }
+
   // Pictures, stored plain: those of the layout offsets, then those of the items in the order
   // the menus name them; a file named in several places once.
   std::map<std::string_view, int32_t> picture_offset;
@@ -239,6 +298,12 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
         record.ItemSize[i] = static_cast<int32_t>(skarnvale::kMenuRecordSize);
       } else if (HasContent(item)) {
         std::tie(record.ItemOffset[i], record.ItemSize[i]) = stored.at(KeyOf(item));
+      } else if (item.kind == ItemKind::kGame) {
+        record.ItemOffset[i] = game_password.at(item.password);
+        record.ItemSize[i] = static_cast<int32_t>(item.password.size());
+      } else if (item.kind == ItemKind::kLocked) {
+        record.ItemOffset[i] = locked_password.at({item.menu, item.password});
+        record.ItemSize[i] = static_cast<int32_t>(item.password.size());
       }
     }
     std::array<uint8_t, skarnvale::kMenuRecordSize> bytes;
@@ -246,6 +311,11 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
     if (menu->name == kRootMenuName) issue.root_record = bytes;
     if (opened.contains(menu->name)) {
       archive.Replace(record_offset.at(menu->name), bytes, ArchiveWriter::Form::kScrambled);
+    }
+    if (const auto locked = locked_records.find(menu->name); locked != locked_records.end()) {
+      for (const int32_t at : locked->second) {
+        archive.Replace(at, bytes, ArchiveWriter::Form::kScrambled);
+      }
     }
   }
   // The sample area, stored as it is: only its lengths are scrambled.
@@ -262,7 +332,8 @@ BuiltIssue LayOutIssue(const Manifest& manifest, const std::map<std::string, Men
   return issue;
 }
 
-BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) {
+BuiltIssue BuildIssue(const std::filesystem::path& issue_dir,
+                      const std::filesystem::path& programs_dir) {
   const Manifest manifest = ReadManifest(issue_dir);
   std::map<std::string, MenuScreen> screens;
   std::map<ContentKey, ItemContent> contents;
@@ -271,7 +342,16 @@ BuiltIssue BuildIssue(const std::filesystem::path& issue_dir) {
     screens[menu.name] = MenuScreen{path.string(), LoadScreen(path)};
     for (const ItemSpec& item : menu.items) {
       if (!HasContent(item) || contents.contains(KeyOf(item))) continue;
+      if (item.kind == ItemKind::kProgram) {
+        contents[KeyOf(item)].bytes =
+            LoadProgram(issue_dir, programs_dir, item.file, At(manifest.file, item.line));
+        continue;
+      }
       const auto source = SourcePath(issue_dir, item.file, At(manifest.file, item.line));
+      if (const auto form = FormKindOf(item)) {
+        contents[KeyOf(item)].bytes = LoadFormItem(*form, source);
+        continue;
+      }
       const std::vector<uint8_t> bytes = ReadSourceFile(source, kMaxContentFileSize);
       ItemContent& content = contents[KeyOf(item)];
       if (item.kind == ItemKind::kText) {

@@ -47,7 +47,7 @@ struct MenuScreen {
 };
 
 // The content of an item read from a file, as the reader holds it: an article's cells (with a
-// sectioned article's sections) or a plain text's characters.
+// sectioned article's sections), a plain text's characters or a program's bytes.
 struct ItemContent {
   std::vector<uint8_t> bytes;
   std::vector<SectionMark> sections;
@@ -103,7 +103,9 @@ std::optional<skarnvale::SampleSet> LoadSounds(const Manifest& manifest,
 std::vector<tune_compiler::Tune> CompileTracks(const Manifest& manifest,
                                                const std::filesystem::path& issue_dir);
 
-// Reads the issue folder, checks it and lays it out, and compiles its tunes.
-BuiltIssue BuildIssue(const std::filesystem::path& issue_dir);
+// Reads the issue folder, checks it and lays it out, and compiles its tunes. Program items
+// named with the <build>/ prefix are read from `programs_dir`.
+BuiltIssue BuildIssue(const std::filesystem::path& issue_dir,
+                      const std::filesystem::path& programs_dir = {});
 
 }  // namespace issue_builder

@@ -6,13 +6,19 @@
 
 namespace issue_builder {
 
-int RunIssueBuilder(const std::vector<std::string>& args, std::ostream& errors) {
+int RunIssueBuilder(std::vector<std::string> args, std::ostream& errors) {
+  // --programs DIR: where the programs named "<build>/NAME" are (the project's build).
+  std::string programs;
+  if (args.size() == 5 && args[0] == "--programs") {
+    programs = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
   if (args.size() != 3) {
-    errors << "usage: issue_builder ISSUE_DIR OUT_ARCHIVE OUT_SOURCE\n";
+    errors << "usage: issue_builder [--programs DIR] ISSUE_DIR OUT_ARCHIVE OUT_SOURCE\n";
     return 2;
   }
   try {
-    const BuiltIssue issue = BuildIssue(args[0]);
+    const BuiltIssue issue = BuildIssue(args[0], programs);
     const std::string source = GeneratedSource(issue, args[0]);
     WriteFileAtomically(args[1], issue.archive);
     WriteFileAtomically(args[2], std::vector<uint8_t>(source.begin(), source.end()));

@@ -11,6 +11,7 @@
 #include "issue_builder/build_error.h"
 #include "issue_builder/screen_source.h"
 #include "issue_builder/settings_section.h"
+#include "issue_builder/vault_items.h"
 #include "shell/archive_format.h"
 #include "shell/issue_data.h"
 #include "sound/sample_area_format.h"
@@ -173,6 +174,25 @@ class MenuParser {
       item.table = *table;
     } else if (kind == "search" && words.size() == 1) {
       item.kind = ItemKind::kSearch;
+    } else if ((kind == "vote" || kind == "member" || kind == "application" || kind == "quiz") &&
+               words.size() >= 2) {
+      item.kind = kind == "vote"          ? ItemKind::kVote
+                  : kind == "member"      ? ItemKind::kMember
+                  : kind == "application" ? ItemKind::kApplication
+                                          : ItemKind::kQuiz;
+      item.file = FileName(value.substr(kind.size()));
+    } else if (kind == "program" && words.size() >= 2) {
+      item.kind = ItemKind::kProgram;
+      item.file = FileName(value.substr(kind.size()));
+    } else if (kind == "game" && words.size() == 2) {
+      item.kind = ItemKind::kGame;
+      item.password = CheckedPassword(words[1], place);
+    } else if (kind == "locked" && words.size() == 3) {
+      if (!IsMenuName(words[1]))
+        Fail(place, "\"" + std::string(words[1]) + "\" is not a menu name");
+      item.kind = ItemKind::kLocked;
+      item.menu = words[1];
+      item.password = CheckedPassword(words[2], place);
     } else if (kind == "reserved" && words.size() == 2) {
       const auto type = Integer(words[1], INT16_MIN, INT16_MAX);
       if (!type) Fail(place, "expected reserved TYPE, a number from -32768 to 32767");
@@ -180,14 +200,16 @@ class MenuParser {
       // item does not have.
       if (*type == skarnvale::kItemSubmenu || *type == skarnvale::kItemLockedSection) {
         Fail(place, "reserved " + std::to_string(*type) +
-                        " would open a menu record that is not there; use submenu NAME");
+                        " would open a menu record that is not there; use submenu NAME or "
+                        "locked NAME PASSWORD");
       }
       item.kind = ItemKind::kReserved;
       item.type = static_cast<int16_t>(*type);
     } else {
       Fail(place,
            "expected item = submenu NAME, article FILE, text FILE, sectioned FILE TABLE, "
-           "search, exit, back, back127 or reserved TYPE");
+           "search, program FILE, game PASSWORD, locked NAME PASSWORD, vote FILE, member FILE, "
+           "application FILE, quiz FILE, exit, back, back127 or reserved TYPE");
     }
     return item;
   }
@@ -209,14 +231,15 @@ class MenuParser {
   int columns_line_ = 0;
 };
 
-// Every submenu defined, every menu reached from the root.
+// Every menu that an item opens (a submenu or a locked section) defined, every menu reached
+// from the root.
 void CheckMenuTree(const Manifest& manifest) {
   std::map<std::string_view, const MenuSpec*> by_name;
   for (const MenuSpec& menu : manifest.menus) by_name[menu.name] = &menu;
   if (!by_name.contains(kRootMenuName)) Fail(manifest.file, "there is no [menu root]");
   for (const MenuSpec& menu : manifest.menus) {
     for (const ItemSpec& item : menu.items) {
-      if (item.kind == ItemKind::kSubmenu && !by_name.contains(item.menu)) {
+      if (OpensMenu(item) && !by_name.contains(item.menu)) {
         Fail(At(manifest.file, item.line), "there is no [menu " + item.menu + "]");
       }
     }
@@ -226,7 +249,7 @@ void CheckMenuTree(const Manifest& manifest) {
   next.push(by_name.at(kRootMenuName));
   while (!next.empty()) {
     for (const ItemSpec& item : next.front()->items) {
-      if (item.kind == ItemKind::kSubmenu && reached.insert(item.menu).second) {
+      if (OpensMenu(item) && reached.insert(item.menu).second) {
         next.push(by_name.at(item.menu));
       }
     }

@@ -12,6 +12,11 @@
 //   item = sectioned articles/diary1.txt 1
 //   item = search
 //   item = exit
+//   item = program <build>/bonus_program   # the programs, passwords and locked sections of
+//   item = game HARBOUR                     # vault_items.h
+//   item = locked vault HARBOUR
+//   item = vote forms/vote.txt              # the forms and the quiz, drawn on the tall
+//   item = quiz quiz/quiz.txt               # page (form_source.h)
 //   ...
 //   [music]
 //   track = tunes/first.tune      # track 0
@@ -60,6 +65,14 @@ enum class ItemKind {
   kText,       // item = text FILE
   kSectioned,  // item = sectioned FILE TABLE
   kSearch,     // item = search
+  kProgram,    // item = program FILE: a program the reader writes to a file and runs
+  kGame,       // item = game PASSWORD: the maze game, whose reward shows the password
+  kLocked,     // item = locked NAME PASSWORD: the menu NAME behind the password
+  // The forms and the quiz, drawn on the tall page (form_source.h).
+  kVote,         // item = vote FILE
+  kMember,       // item = member FILE
+  kApplication,  // item = application FILE
+  kQuiz,         // item = quiz FILE
 };
 
 constexpr int kSectionTableCount = 4;
@@ -76,13 +89,19 @@ static_assert(skarnvale::kLayoutMemberFormPicture == 0 && skarnvale::kLayoutIntr
 
 struct ItemSpec {
   ItemKind kind = ItemKind::kReserved;
-  std::string menu;  // kSubmenu: the menu it opens
-  std::string file;  // kArticle, kText, kSectioned: the source, relative to the issue folder
+  std::string menu;  // kSubmenu, kLocked: the menu it opens
+  std::string file;  // kArticle, kText, kSectioned, kProgram: the source file (relative)
+  std::string password;  // kGame, kLocked: the stored password
   int table = 0;     // kSectioned: its section table, 1..4
   int16_t type = 0;  // kReserved: the item type
   int line = 0;
   PictureSpec picture;  // flashed before the item opens
 };
+
+// A submenu or a locked section: the item opens the menu named in `menu`.
+inline bool OpensMenu(const ItemSpec& item) {
+  return item.kind == ItemKind::kSubmenu || item.kind == ItemKind::kLocked;
+}
 
 struct MenuSpec {
   std::string name;

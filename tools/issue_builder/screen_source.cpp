@@ -51,7 +51,8 @@ void CheckSauce(const std::optional<Sauce>& sauce, const Screen& screen, const s
 // The drawing surface of an ANSI file: a page of 25 rows that never scrolls.
 class AnsiCanvas {
  public:
-  explicit AnsiCanvas(const std::string& name) : name_(name), cells_(kMaxScreenRows * kRowBytes) {
+  AnsiCanvas(const std::string& name, int max_rows)
+      : name_(name), max_rows_(max_rows), cells_(static_cast<size_t>(max_rows * kRowBytes)) {
     Clear();
   }
 
@@ -199,9 +200,9 @@ class AnsiCanvas {
   }
 
   void Set(int column, uint8_t c) {
-    if (row_ >= kMaxScreenRows) {
+    if (row_ >= max_rows_) {
       Fail(Place(), "draws on row " + std::to_string(row_ + 1) + "; a screen has at most " +
-                        std::to_string(kMaxScreenRows) + " rows");
+                        std::to_string(max_rows_) + " rows");
     }
     const auto i = static_cast<size_t>(row_ * kRowBytes + column * 2);
     cells_[i] = c;
@@ -215,7 +216,7 @@ class AnsiCanvas {
       cells_[i] = kBlank;
       cells_[i + 1] = Attribute();
     }
-    used_rows_ = (Attribute() & 0xF0) != 0 ? kMaxScreenRows : 0;
+    used_rows_ = (Attribute() & 0xF0) != 0 ? max_rows_ : 0;
     row_ = column_ = 0;
   }
 
@@ -233,6 +234,7 @@ class AnsiCanvas {
   std::string Place() const { return At(name_, line_); }
 
   const std::string& name_;
+  int max_rows_;
   std::vector<uint8_t> cells_;
   int row_ = 0;
   int column_ = 0;  // 80: the row is full and the next character goes to the next row
@@ -249,6 +251,17 @@ class AnsiCanvas {
 
 void CheckRows(const Screen& screen, const std::string& name) {
   if (screen.Rows() == 0) Fail(name, "the screen is empty");
+}
+
+Screen AnsiScreen(std::span<const uint8_t> file, const std::string& name, int max_rows);
+Screen BinScreen(std::span<const uint8_t> file, const std::string& name, int max_rows);
+Screen MarkupTextScreen(std::span<const uint8_t> file, const std::string& name, int max_rows);
+
+std::string Extension(const std::string& name) {
+  std::string extension = std::filesystem::path(name).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
 }
 
 }  // namespace
@@ -273,8 +286,30 @@ SauceSplit SplitSauce(std::span<const uint8_t> file) {
 }
 
 Screen ParseAnsi(std::span<const uint8_t> file, const std::string& name) {
+  return AnsiScreen(file, name, kMaxScreenRows);
+}
+
+Screen ParseBin(std::span<const uint8_t> file, const std::string& name) {
+  return BinScreen(file, name, kMaxScreenRows);
+}
+
+Screen ParseMarkupText(std::span<const uint8_t> file, const std::string& name) {
+  return MarkupTextScreen(file, name, kMaxScreenRows);
+}
+
+Screen ParseScreen(std::span<const uint8_t> file, const std::string& name, int max_rows) {
+  const std::string extension = Extension(name);
+  if (extension == ".ans") return AnsiScreen(file, name, max_rows);
+  if (extension == ".bin") return BinScreen(file, name, max_rows);
+  if (extension == ".txt") return MarkupTextScreen(file, name, max_rows);
+  Fail(name, "a screen is an .ans, .bin or .txt file");
+}
+
+namespace {
+
+Screen AnsiScreen(std::span<const uint8_t> file, const std::string& name, int max_rows) {
   const SauceSplit split = SplitSauce(file);
-  AnsiCanvas canvas(name);
+  AnsiCanvas canvas(name, max_rows);
   canvas.Run(split.data);
   Screen screen = canvas.Result();
   CheckRows(screen, name);
@@ -282,7 +317,7 @@ Screen ParseAnsi(std::span<const uint8_t> file, const std::string& name) {
   return screen;
 }
 
-Screen ParseBin(std::span<const uint8_t> file, const std::string& name) {
+Screen BinScreen(std::span<const uint8_t> file, const std::string& name, int max_rows) {
   const SauceSplit split = SplitSauce(file);
   std::span<const uint8_t> data = split.data;
   // Editors put an end-of-file byte between the cells and the record.
@@ -292,9 +327,9 @@ Screen ParseBin(std::span<const uint8_t> file, const std::string& name) {
   if (data.size() % kRowBytes != 0) {
     Fail(name, "is " + std::to_string(data.size()) + " bytes of cells; a row is 160 bytes");
   }
-  if (data.size() > static_cast<size_t>(kMaxScreenRows * kRowBytes)) {
+  if (data.size() > static_cast<size_t>(max_rows * kRowBytes)) {
     Fail(name, "has " + std::to_string(data.size() / kRowBytes) + " rows; a screen has at most " +
-                   std::to_string(kMaxScreenRows));
+                   std::to_string(max_rows));
   }
   Screen screen{std::vector<uint8_t>(data.begin(), data.end())};
   CheckRows(screen, name);
@@ -302,14 +337,14 @@ Screen ParseBin(std::span<const uint8_t> file, const std::string& name) {
   return screen;
 }
 
-Screen ParseMarkupText(std::span<const uint8_t> file, const std::string& name) {
+Screen MarkupTextScreen(std::span<const uint8_t> file, const std::string& name, int max_rows) {
   Screen screen;
   uint8_t attribute = kDefaultAttribute;
   size_t at = 0;
   if (StartsWith(file, "\xEF\xBB\xBF")) at = 3;  // a byte order mark
   for (int line = 1; at < file.size(); ++line) {
-    if (line > kMaxScreenRows) {
-      Fail(At(name, line), "a screen has at most " + std::to_string(kMaxScreenRows) + " rows");
+    if (line > max_rows) {
+      Fail(At(name, line), "a screen has at most " + std::to_string(max_rows) + " rows");
     }
     std::vector<uint8_t> row;
     int column = 0;  // of the text, for messages
@@ -355,18 +390,15 @@ Screen ParseMarkupText(std::span<const uint8_t> file, const std::string& name) {
   return screen;
 }
 
-Screen LoadScreen(const std::filesystem::path& path) {
+}  // namespace
+
+Screen LoadScreen(const std::filesystem::path& path, int max_rows) {
   const std::string name = path.string();
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = Extension(name);
   if (extension != ".ans" && extension != ".bin" && extension != ".txt") {
     Fail(name, "a screen is an .ans, .bin or .txt file");
   }
-  const std::vector<uint8_t> bytes = ReadSourceFile(path, kMaxScreenFileSize);
-  if (extension == ".ans") return ParseAnsi(bytes, name);
-  if (extension == ".bin") return ParseBin(bytes, name);
-  return ParseMarkupText(bytes, name);
+  return ParseScreen(ReadSourceFile(path, kMaxScreenFileSize), name, max_rows);
 }
 
 }  // namespace issue_builder

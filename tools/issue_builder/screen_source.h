@@ -52,7 +52,12 @@ Screen ParseAnsi(std::span<const uint8_t> file, const std::string& name);
 Screen ParseBin(std::span<const uint8_t> file, const std::string& name);
 Screen ParseMarkupText(std::span<const uint8_t> file, const std::string& name);
 
-// Reads a screen file by its extension (.ans, .bin, .txt).
-Screen LoadScreen(const std::filesystem::path& path);
+// Any of the three, by the extension of `name` (.ans, .bin, .txt), with at most `max_rows`
+// rows: a menu's 25, or the 200 of the tall page that forms and the quiz are drawn on.
+Screen ParseScreen(std::span<const uint8_t> file, const std::string& name,
+                   int max_rows = kMaxScreenRows);
+
+// Reads a screen file by its extension.
+Screen LoadScreen(const std::filesystem::path& path, int max_rows = kMaxScreenRows);
 
 }  // namespace issue_builder
