@@ -115,11 +115,17 @@ grep -q "Thank you" stdout.txt && fail "help printed the farewell"
 printf "$OPENING"'\nexpect "TEST MENU FIVE-THREE"\nend\n' > script.txt
 SKARNVALE_SCRIPT=script.txt expect_status 124 "$MAGAZINE_TEST" ? /x -800 hello
 
-# SIGTERM and SIGINT end the magazine through its exit path, as a reader leaving would.
+# SIGTERM and SIGINT end the magazine through its exit path, as a reader leaving would. The
+# signal is sent once the magazine has written its first screen, so that it has its handlers:
+# a background job of this shell starts with SIGINT ignored, and a slow start (the sanitizer
+# build on a busy machine) would otherwise lose the signal.
 for signal in TERM INT; do
-  SKARNVALE_TIMEOUT=1000000 "$MAGAZINE_TEST" > stdout.txt 2> stderr.txt &
+  rm -f started.txt
+  printf 'wait 0.5\nscreen started.txt\n' > signal-script.txt
+  SKARNVALE_TIMEOUT=1000000 SKARNVALE_SCRIPT=signal-script.txt "$MAGAZINE_TEST" > stdout.txt 2> stderr.txt &
   pid=$!
-  sleep 0.5
+  for _ in $(seq 600); do [ -s started.txt ] && break; sleep 0.1; done
+  [ -s started.txt ] || fail "the magazine wrote no screen within a minute"
   kill -s "$signal" "$pid"
   wait "$pid"
   status=$?
