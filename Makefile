@@ -5,12 +5,17 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 SOUND_SECONDS ?= 60
+MONKEY_SECONDS ?= 3600
+MONKEY_SEED ?= 1000
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g-dev libadplug-dev libgtest-dev \
             libgmock-dev libbenchmark-dev console-setup-linux console-data xvfb xauth xdotool \
-            pulseaudio pulseaudio-utils openbox
+            pulseaudio pulseaudio-utils openbox clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test unit-test asan-test bench clean
+.PHONY: all deps configure build run test unit-test asan-test bench fuzz monkey clean
 
 all: build
 
@@ -52,5 +57,20 @@ bench: build
 	bench/game_window_bench.sh $(BUILD)/tests/maze_game_demo $(BUILD)/skarnvale $(BUILD)/tests/sound_check
 	bench/window_sound_bench.sh $(BUILD)/skarnvale $(BUILD)/tests/sound_check $(SOUND_SECONDS)
 
+# The fuzz targets (clang, libFuzzer, sanitizers) in $(FUZZ_BUILD): every kept regression input,
+# then each target for FUZZ_SECONDS (FUZZ_TARGETS: a few of them; FUZZ_OPTIONS: libFuzzer's).
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKARNVALE_FUZZ=ON
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_BUILD) --target fuzz_targets -j$(JOBS)
+	tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# The monkey's long run: random sessions of the sample magazine in the sanitizer build for
+# MONKEY_SECONDS of virtual time, seeds from MONKEY_SEED on, in $(ASAN_BUILD)/monkey.
+monkey: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSKARNVALE_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) --target skarnvale -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=0 tests/monkey/run_monkey.sh $(ASAN_BUILD)/skarnvale \
+	  $(ASAN_BUILD)/monkey $(MONKEY_SECONDS) $(MONKEY_SEED)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +62,58 @@ struct Dos {
 
 Dos state;
 std::array<uint8_t, kConventionalSize> conventional{};
+
+// ---- Test fault hooks ----
+
+constexpr int kDeviceReadFault = 161;
+
+struct Faults {
+  long readsToFailure = 0;  // counts down to the read that fails; 0: none
+  long readCount = 0;       // reads of the program file since boot
+  std::string readLog;      // where each read is noted, when set
+  long writeDelayMs = 0;
+};
+
+Faults faults;
+
+// Takes the settings of SKARNVALE_FAULTS; unknown keys are ignored.
+void ReadFaultSettings() {
+  faults = Faults{};
+  const char* settings = std::getenv("SKARNVALE_FAULTS");
+  if (!settings) return;
+  std::string_view rest(settings);
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    const size_t equals = item.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = item.substr(0, equals);
+    const std::string value(item.substr(equals + 1));
+    const long number = std::max(0L, std::strtol(value.c_str(), nullptr, 10));
+    if (key == "read") faults.readsToFailure = number;
+    if (key == "readlog") faults.readLog = value;
+    if (key == "writedelay") faults.writeDelayMs = number;
+  }
+}
+
+// Counts a read of the program file and notes it; true when this is the read that fails.
+bool ProgramReadFails(uint64_t position, size_t count) {
+  ++faults.readCount;
+  if (!faults.readLog.empty()) {
+    if (FILE* log = std::fopen(faults.readLog.c_str(), "a")) {
+      std::fprintf(log, "%ld %llu %zu\n", faults.readCount,
+                   static_cast<unsigned long long>(position), count);
+      std::fclose(log);
+    }
+  }
+  return faults.readsToFailure > 0 && --faults.readsToFailure == 0;
+}
+
+// Holds a write of a save back, when a test wants time to kill the program inside it.
+void HoldWrite() {
+  if (faults.writeDelayMs > 0) ::usleep(static_cast<useconds_t>(faults.writeDelayMs) * 1000);
+}
 
 int ResultFromErrno(int error) {
   switch (error) {
@@ -139,9 +192,11 @@ size_t ReadAt(int fd, uint8_t* data, size_t count, uint64_t offset, bool* failed
 // Writes the new copy, failing after a set number of bytes when the test hook asks for it.
 struct CopyWriter {
   int fd;
-  long failAfter;  // negative: never
+  long failAfter;              // negative: never
+  bool copiesProgram = false;  // its reads are reads of the program file
 
   bool Put(const uint8_t* data, size_t count) {
+    HoldWrite();
     if (failAfter >= 0 && count > static_cast<size_t>(failAfter)) {
       WriteAll(fd, data, static_cast<size_t>(failAfter));
       failAfter = 0;
@@ -156,6 +211,7 @@ struct CopyWriter {
     std::vector<uint8_t> chunk(65536);
     while (from < to) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), to - from));
+      if (copiesProgram && ProgramReadFails(from, n)) return false;
       bool failed = false;
       size_t got = ReadAt(oldFd, chunk.data(), n, from, &failed);
       if (failed) return false;
@@ -214,11 +270,12 @@ uint32_t ReplaceWrite(File& f, const uint8_t* data, uint32_t count) {
     SetResult(101);
     return 0;
   }
-  CopyWriter out{fd, failAfter};
+  CopyWriter out{fd, failAfter, f.path == state.programPath};
   bool ok = out.CopyFrom(f.fd, 0, f.position) && out.Put(data, count) &&
             (end >= oldSize || out.CopyFrom(f.fd, end, oldSize)) &&
             ::fchmod(fd, st.st_mode & 07777) == 0 && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
+  if (ok) HoldWrite();
   if (!ok || ::rename(tempPath.c_str(), f.path.c_str()) != 0) {
     ::unlink(tempPath.c_str());
     SetResult(101);
@@ -420,10 +477,16 @@ uint32_t BlockRead(File& f, void* buffer, uint32_t count) {
     SetResult(103);
     return 0;
   }
+  if (f.path == state.programPath && ProgramReadFails(f.position, count)) {
+    SetResult(kDeviceReadFault);
+    return 0;
+  }
   bool failed = false;
   size_t got = ReadAt(f.fd, static_cast<uint8_t*>(buffer), count, f.position, &failed);
   f.position += static_cast<uint32_t>(got);
-  SetResult(got < count ? 100 : 0);
+  // A read the disk refused is not the end of the file: readers that stop quietly at the end
+  // (the picture decoder) must see it as the failure it is.
+  SetResult(failed ? kDeviceReadFault : got < count ? 100 : 0);
   return static_cast<uint32_t>(got);
 }
 
@@ -550,10 +613,6 @@ bool SetAttributesNormal(const std::string& name) {
   return true;
 }
 
-void FailReplaceAfter(long bytes) {
-  state.failReplaceAfter = bytes;
-}
-
 // ---- Form files ----
 
 namespace {
@@ -630,6 +689,7 @@ bool CommitFormFile(FormFile& f) {
   // The name is looked at again right before the rename, which replaces a plain file (or
   // nothing) and never writes through anything else.
   mode_t mode = 0;
+  if (ok) HoldWrite();
   ok = ok && LookAtFormEntry(f.name, &mode) != FormEntry::kOther &&
        ::rename(f.tempPath.c_str(), f.name.c_str()) == 0;
   if (!ok) {
@@ -647,10 +707,6 @@ void AbandonFormFile(FormFile& f) {
   if (f.fd >= 0) ::close(f.fd);
   if (!f.tempPath.empty()) ::unlink(f.tempPath.c_str());
   f = FormFile{};
-}
-
-void FailFormFileAfter(long bytes) {
-  state.failFormFileAfter = bytes;
 }
 
 // ---- Conventional memory ----
@@ -883,8 +939,23 @@ bool EraseTemporaryProgram(const std::string& name) {
   return true;
 }
 
+// ---- Test fault hooks ----
+
+void FailReplaceAfter(long bytes) {
+  state.failReplaceAfter = bytes;
+}
+
+void FailFormFileAfter(long bytes) {
+  state.failFormFileAfter = bytes;
+}
+
+void FailProgramReadAt(long n) {
+  faults.readsToFailure = std::max(0L, n);
+}
+
 void ResetDos() {
   state = Dos{};
+  ReadFaultSettings();
   ResetPrinter();
 
   const std::string& path = Config().programPath;

@@ -28,7 +28,8 @@ void StdoutLine(std::string_view text);
 // ---- Files ----
 // The run-time library's I/O result: 0 after success, else a DOS or run-time error number
 // (2 file not found, 3 path not found, 5 access denied, 6 invalid handle, 100 read past end,
-// 101 disk write error, 103 file not open, 160 device write fault). Reading clears it.
+// 101 disk write error, 103 file not open, 160 device write fault, 161 device read fault).
+// Reading clears it.
 int IOResult();
 
 // The running program's own file, absolute.
@@ -50,7 +51,8 @@ bool Rewrite(File& f, const std::string& name);  // create or truncate
 bool Seek(File& f, uint32_t position);
 uint32_t FileSize(File& f);
 uint32_t FilePos(const File& f);
-// Returns the count transferred; a short count sets the I/O result (100 read past end, 101).
+// Returns the count transferred; a short count sets the I/O result (100 read past end, 161
+// when the read itself failed, 101).
 uint32_t BlockRead(File& f, void* buffer, uint32_t count);
 uint32_t BlockWrite(File& f, const void* buffer, uint32_t count);
 void Close(File& f);
@@ -69,9 +71,6 @@ bool Exists(const std::string& name);          // can be opened for reading
 bool Erase(const std::string& name);
 bool SetAttributesNormal(const std::string& name);
 
-// Test hook: the next write of the program file's new copy fails after `bytes` bytes, as an
-// interrupted write would. Negative turns it off.
-void FailReplaceAfter(long bytes);
 
 // ---- Conventional memory ----
 // Blocks of paragraphs (16 bytes) from the arena left free by the program (conv= KB).
@@ -137,9 +136,26 @@ bool WriteFormLine(FormFile& f, std::string_view text);
 bool CommitFormFile(FormFile& f);
 // Removes the new file; the name keeps what it had.
 void AbandonFormFile(FormFile& f);
-// Test hook: the next form file's writes fail once `bytes` bytes of it have been written, as
-// on a full disk. Negative turns it off.
+// ---- Test fault hooks ----
+// Faults the tests ask for, in code or, for a whole program run, through SKARNVALE_FAULTS:
+// comma-separated key=value settings read when the machine boots.
+//   read=N        the Nth read of the program file fails (see FailProgramReadAt)
+//   readlog=FILE  every read of the program file is appended to FILE as a line
+//                 "N position count" (N counting from 1), so a test can enumerate them
+//   writedelay=MS every write of a new copy of the program file or of a form file, and its
+//                 rename, is held back MS milliseconds of real time first, so that a test
+//                 can kill the program in the middle of a save
+
+// The next write of the program file's new copy fails after `bytes` bytes, as an interrupted
+// write would. Negative turns it off.
+void FailReplaceAfter(long bytes);
+// The next form file's writes fail once `bytes` bytes of it have been written, as on a full
+// disk. Negative turns it off.
 void FailFormFileAfter(long bytes);
+// The nth read of the program file from now on (1: the next one) fails as a damaged disk
+// would: nothing is read and the I/O result is 161 (device read fault). The reads counted are
+// the program's own and those of a save that copies the file. 0 turns it off.
+void FailProgramReadAt(long n);
 
 // Internal to the machine: set up at boot.
 void ResetDos();

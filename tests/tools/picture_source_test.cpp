@@ -10,6 +10,7 @@
 #include "issue_builder/archive_layout.h"
 #include "issue_builder/build_error.h"
 #include "issue_builder/generated_source.h"
+#include "common/repository_files.h"
 
 namespace issue_builder {
 namespace {
@@ -210,6 +211,11 @@ TEST(PictureSource, RefusesWhatTheReaderCannotShowNamingFileAndLine) {
        "issue.txt:9: pictures/a is neither a PNG nor a GIF file"},
       {"cut GIF", std::vector<uint8_t>(gif.begin(), gif.begin() + 200),
        "issue.txt:9: pictures/a is not a GIF file the builder can read"},
+      // A damaged GIF that leaves giflib an error code it has no text for (found by fuzzing).
+      {"GIF error without text",
+       test_files::ReadFile(test_files::kRoot /
+                            "tests/fuzz/regressions/picture/gif-error-code-without-text"),
+       "issue.txt:9: pictures/a is not a GIF file the builder can read (error "},
       {"cut PNG",
        [] {
          auto file = Png(Stripes(320, 200, 4), true);

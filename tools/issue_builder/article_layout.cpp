@@ -348,7 +348,7 @@ class ArticleBuilder {
                                                                                 : Align::kLeft;
     std::vector<NumberedRow> rows;
     for (size_t i = 0; i < lines.size(); ++i) {
-      Row& row = rows.emplace_back(BlankRow(), line).row;
+      Row& row = rows.emplace_back(NumberedRow{BlankRow(), line}).row;
       const bool last = i + 1 == lines.size();
       Place(row, column, width, lines[i], align == Align::kJustify && last ? Align::kLeft : align);
       if (block == Block::kListItem && i == 0) Put(row, kTextColumn + 2, {kBullet, kBodyColour});
@@ -374,7 +374,7 @@ class ArticleBuilder {
              "this one has " +
                  std::to_string(cells.size()));
       }
-      Row& row = rows.emplace_back(BlankRow(), line.number).row;
+      Row& row = rows.emplace_back(NumberedRow{BlankRow(), line.number}).row;
       for (size_t c = 0; c < cells.size(); ++c) {
         Put(row, kTextColumn + static_cast<int>(c), cells[c]);
       }

@@ -200,13 +200,20 @@ struct GifCloser {
   }
 };
 
+// giflib's text for an error code; it has none for a code outside its table (a damaged file
+// can leave one behind), and then the code itself is named.
+std::string GifErrorText(int code) {
+  const char* text = GifErrorString(code);
+  return text != nullptr ? text : "error " + std::to_string(code);
+}
+
 IndexedImage DecodeGifFile(std::span<const uint8_t> file, const PictureName& name) {
   GifInput input{file};
   int error = 0;
   std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, GifRead, &error));
   const auto refuse = [&](int code) {
     Refuse(name,
-           std::string("is not a GIF file the builder can read (") + GifErrorString(code) + ")");
+           std::string("is not a GIF file the builder can read (") + GifErrorText(code) + ")");
   };
   if (!gif) refuse(error);
   for (;;) {
@@ -326,7 +333,7 @@ std::vector<uint8_t> EncodeReaderGif(const IndexedImage& image) {
   std::vector<uint8_t> out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, GifWrite, &error);
-  if (gif == nullptr) Fail("GIF", std::string("cannot be written: ") + GifErrorString(error));
+  if (gif == nullptr) Fail("GIF", "cannot be written: " + GifErrorText(error));
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   EGifSetGifVersion(gif, false);
   bool ok = map != nullptr &&
