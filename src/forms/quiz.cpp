@@ -17,9 +17,6 @@ namespace {
 
 namespace console = platform::console;
 
-constexpr uint8_t kQuizKeySpace = ' ';
-constexpr uint8_t kQuizExtF10 = 0x44;
-
 constexpr int kRowBytes = 160;
 constexpr int kPageRows = 200;
 constexpr int kPauseLines = 64;  // horizontal retraces before each scan-line step
@@ -42,19 +39,7 @@ int QuizPos = 0;    // 0: the top of the text; 1..40: an answer box
 int move = 0;       // -1, 0, +1
 bool done = false;  // F10, or a move past box 40
 
-struct Key {
-  uint8_t character = 0;
-  uint8_t extended = 0;  // when the character is 0
-};
-
-Key ReadQuizKey() {
-  Key key;
-  key.character = platform::ReadKey();
-  if (key.character == 0) key.extended = platform::ReadKey();
-  return key;
-}
-
-bool IsExtended(Key key, uint8_t code) {
+bool IsExtended(FormKey key, uint8_t code) {
   return key.character == 0 && key.extended == code;
 }
 
@@ -158,8 +143,8 @@ void Start(const uint8_t* item) {
 // At the top of the text there is no box: the keys only move or open a prompt.
 void ReadTopKey() {
   for (;;) {
-    Key key = ReadQuizKey();
-    if (IsExtended(key, kQuizExtF10)) {
+    FormKey key = ReadFormKey();
+    if (IsExtended(key, kExtF10)) {
       move = 0;
       done = true;
       return;
@@ -168,7 +153,7 @@ void ReadTopKey() {
       move = -1;
       return;
     }
-    if (IsExtended(key, kExtDown) || key.character == kKeyEnter || key.character == kQuizKeySpace) {
+    if (IsExtended(key, kExtDown) || key.character == kKeyEnter || key.character == kKeySpace) {
       move = 1;
       return;
     }
@@ -288,9 +273,9 @@ bool EditQuizBox() {
   for (;;) {
     uint8_t* cell = PageCell(console::WhereX(), console::WhereY());
     if (cell) cell[1] = kBright;
-    Key key = ReadQuizKey();
+    FormKey key = ReadFormKey();
     if (key.character == 0) {
-      if (key.extended == kQuizExtF10) {
+      if (key.extended == kExtF10) {
         done = true;
         move = 0;
         return false;
@@ -309,7 +294,7 @@ bool EditQuizBox() {
       move = 0;
       return false;
     }
-    if (key.character == kKeyEnter || key.character == kQuizKeySpace) {
+    if (key.character == kKeyEnter || key.character == kKeySpace) {
       if (cell) cell[0] = kCheckMark;
       move = 1;
       return true;
