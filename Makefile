@@ -10,17 +10,22 @@ MONKEY_SEED ?= 1000
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+WEB_BUILD ?= build-web
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g-dev libadplug-dev libgtest-dev \
             libgmock-dev libbenchmark-dev console-setup-linux console-data xvfb xauth xdotool \
             pulseaudio pulseaudio-utils openbox clang libclang-rt-14-dev
+# The web page's build and its browser tests.
+WEB_PACKAGES := emscripten dpkg-dev chromium
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test unit-test asan-test bench fuzz monkey clean
+.PHONY: all deps web-deps configure build run test unit-test asan-test bench fuzz monkey web \
+        test-web web-bench clean
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+deps web-deps: WANTED = $(if $(filter web-deps,$@),$(WEB_PACKAGES),$(PACKAGES))
+deps web-deps:
+	@missing=$$(for p in $(WANTED); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -72,5 +77,15 @@ monkey: deps
 	ASAN_OPTIONS=detect_leaks=0 tests/monkey/run_monkey.sh $(ASAN_BUILD)/skarnvale \
 	  $(ASAN_BUILD)/monkey $(MONKEY_SECONDS) $(MONKEY_SEED)
 
+# The magazine as a web page: build-web/skarnvale.html with its .js and .wasm. The native
+# build makes the fonts and the issue's data first; Emscripten's tools need Debian's node
+# modules; the FM chip's source comes from Debian's source package of adplug.
+WEB_ENV := NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs
+web: build web-deps
+	web/fetch_opl_source.sh $(WEB_BUILD)/adplug-src
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DSKARNVALE_NATIVE_BUILD=$(abspath $(BUILD)) -DSKARNVALE_OPL_SOURCE=$(abspath $(WEB_BUILD))/adplug-src
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -61,6 +61,7 @@ struct Dos {
 };
 
 Dos state;
+FileDoneHook fileDoneHook;
 std::array<uint8_t, kConventionalSize> conventional{};
 
 // ---- Test fault hooks ----
@@ -282,6 +283,7 @@ uint32_t ReplaceWrite(File& f, const uint8_t* data, uint32_t count) {
     return 0;
   }
   SyncDirectory(DirectoryOf(f.path));
+  if (f.path == state.programPath) TellFileDone(f.path, FileDone::kProgram);
 
   // Further reads come from the new file. Should it not open again, the bytes have landed
   // but the file is closed.
@@ -698,6 +700,7 @@ bool CommitFormFile(FormFile& f) {
     return false;
   }
   SyncDirectory(".");
+  TellFileDone(f.name, FileDone::kForm);
   f = FormFile{};
   SetResult(0);
   return true;
@@ -953,8 +956,15 @@ void FailProgramReadAt(long n) {
   faults.readsToFailure = std::max(0L, n);
 }
 
+void SetFileDoneHook(FileDoneHook hook) { fileDoneHook = std::move(hook); }
+
+void TellFileDone(const std::string& path, FileDone kind) {
+  if (fileDoneHook) fileDoneHook(path, kind);
+}
+
 void ResetDos() {
   state = Dos{};
+  fileDoneHook = nullptr;
   ReadFaultSettings();
   ResetPrinter();
 

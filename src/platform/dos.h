@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,16 @@ bool Exists(const std::string& name);          // can be opened for reading
 bool Erase(const std::string& name);
 bool SetAttributesNormal(const std::string& name);
 
+
+// ---- Files a host keeps ----
+// What a finished file is: the program's own file replaced, a form file put in place, or a
+// print job's file closed.
+enum class FileDone { kProgram, kForm, kPrint };
+// The host is told about every file the program has finished writing, with its path as the
+// program named it. A host that keeps files elsewhere (a browser's storage, downloads) copies
+// them out from here. Cleared at boot; a host sets it when it attaches.
+using FileDoneHook = std::function<void(const std::string& path, FileDone kind)>;
+void SetFileDoneHook(FileDoneHook hook);
 
 // ---- Conventional memory ----
 // Blocks of paragraphs (16 bytes) from the arena left free by the program (conv= KB).

@@ -4,6 +4,10 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <string>
+
+#include "platform/dos.h"
+
 namespace platform::dos {
 
 // Sets the run-time library's I/O result.
@@ -13,6 +17,9 @@ void SetResult(int code);
 // empty signal mask. Returns 0 or the error number.
 int Spawn(pid_t& pid, const char* path, char* const argv[],
           const posix_spawn_file_actions_t* actions);
+
+// Tells the host's hook, if any, that a file is complete.
+void TellFileDone(const std::string& path, FileDone kind);
 
 // The printer at boot: whatever an earlier machine left is let go without waiting.
 void ResetPrinter();

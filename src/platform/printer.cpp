@@ -74,8 +74,10 @@ bool HandOver(PrintJob& job) {
 }
 
 void CloseFile(PrintJob& job) {
-  if (job.fd >= 0) ::close(job.fd);
+  if (job.fd < 0) return;
+  ::close(job.fd);
   job.fd = -1;
+  if (job.pid <= 0 && !job.failed) TellFileDone(Config().printer, FileDone::kPrint);
 }
 
 // Collects the command if it has finished.

@@ -320,4 +320,18 @@ std::string VisibleTextScreen() {
   return out;
 }
 
+std::vector<uint8_t> VisibleTextCells() {
+  std::vector<uint8_t> cells;
+  cells.reserve(4000);
+  const uint8_t* mem = TextMemory();
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      const size_t at = DisplayedCell(row, column);
+      cells.push_back(mem[at]);
+      cells.push_back(mem[at + 1]);
+    }
+  }
+  return cells;
+}
+
 }  // namespace platform

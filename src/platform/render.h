@@ -33,4 +33,7 @@ void ScaleSharp(const uint32_t* src, int srcWidth, int srcHeight, uint32_t* dst,
 // The visible text screen: 25 lines of 80 characters, code page 437 shown as UTF-8.
 std::string VisibleTextScreen();
 
+// The visible text screen's 2000 cells as character and attribute byte pairs.
+std::vector<uint8_t> VisibleTextCells();
+
 }  // namespace platform

@@ -44,4 +44,10 @@ std::unique_ptr<Host> MakeHostFromEnvironment();
 std::unique_ptr<Host> MakeHeadlessHost(const std::string& scriptPath, double timeoutSeconds);
 std::unique_ptr<Host> MakeSdlHost();
 
+// In a browser page: the page's host, and the program file in the browser's storage (written
+// there from the build's own copy unless a copy of this build is stored). Returns its path and
+// makes its folder the current directory.
+std::unique_ptr<Host> MakeWebHost();
+std::string PrepareWebProgramFile();
+
 }  // namespace platform

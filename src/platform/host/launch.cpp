@@ -20,7 +20,7 @@ std::string Env(const char* name, const char* fallback = "") {
   return v ? v : fallback;
 }
 
-std::string OwnPath(const char* argv0) {
+[[maybe_unused]] std::string OwnPath(const char* argv0) {
   std::vector<char> buf(4096);
   ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   if (n > 0) return std::string(buf.data(), static_cast<size_t>(n));
@@ -32,6 +32,9 @@ void OnSignal(int) { RequestQuit(); }
 }  // namespace
 
 std::unique_ptr<Host> MakeHostFromEnvironment() {
+#ifdef __EMSCRIPTEN__
+  return MakeWebHost();
+#else
   std::string kind = Env("SKARNVALE_HOST", "sdl");
   if (kind == "headless") {
     double timeout = 600;
@@ -57,6 +60,7 @@ std::unique_ptr<Host> MakeHostFromEnvironment() {
                  "without one\n");
   }
   return host;
+#endif
 }
 
 void Launch(int argc, char** argv, void (*program)(int argc, char** argv)) {
@@ -68,7 +72,11 @@ void Launch(int argc, char** argv, void (*program)(int argc, char** argv)) {
   }
   if (const char* blaster = std::getenv("BLASTER")) cfg.blaster = blaster;
   if (const char* printer = std::getenv("SKARNVALE_PRINTER")) cfg.printer = printer;
+#ifdef __EMSCRIPTEN__
+  cfg.programPath = PrepareWebProgramFile();
+#else
   cfg.programPath = OwnPath(argc > 0 ? argv[0] : nullptr);
+#endif
 
   std::unique_ptr<Host> host = MakeHostFromEnvironment();
   if (!host) std::exit(1);

@@ -320,6 +320,16 @@ class SdlHost : public Host {
       SDL_RenderCopy(renderer_, frameTexture_, nullptr, &view);
     }
     SDL_RenderPresent(renderer_);
+    if (!firstFramePresented_) ReportFirstFrame();
+  }
+
+  // For the start-up bench: the wall clock (realtime, ns) once the first frame is presented.
+  void ReportFirstFrame() {
+    firstFramePresented_ = true;
+    if (!std::getenv("SKARNVALE_REPORT_FIRST_FRAME")) return;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::fprintf(stderr, "first frame %lld\n",
+                 static_cast<long long>(std::chrono::nanoseconds(now).count()));
   }
 
   void Screenshot() {
@@ -452,6 +462,7 @@ class SdlHost : public Host {
   int textureW_ = 0, textureH_ = 0, scaledW_ = 0, scaledH_ = 0;
   std::vector<uint32_t> pixels_;
   bool exposed_ = true;
+  bool firstFramePresented_ = false;
   bool inputArrived_ = false;
   bool altEnter_ = false;
   int16_t mouseX_ = 320, mouseY_ = 100;
