@@ -56,6 +56,7 @@
     frameSize: null,
     downloads: [],
     storageSyncs: 0,
+    audioDropouts: 0,   // times the stream ran dry while playing
     audio: { context: null, analyser: null },
     screenText() {
       return Module.UTF8ToString(Module._skarnvale_screen_text()).replace(/\n$/, '');
@@ -250,6 +251,7 @@
         if (!this.playing && this.queued >= this.prebuffer) this.playing = true;
         for (let i = 0; i < left.length; ++i) {
           if (!this.playing || !this.chunks.length) {
+            if (this.playing) this.port.postMessage('ran dry');
             this.playing = false;
             left[i] = right[i] = 0;
             continue;
@@ -299,6 +301,7 @@
           most: kMostQueuedSeconds * kSampleRate,
         },
       });
+      page.audioNode.port.onmessage = () => api.audioDropouts++;
       page.analyser = api.audio.analyser = context.createAnalyser();
       page.analyser.fftSize = 2048;
       page.audioNode.connect(page.analyser);

@@ -59,8 +59,9 @@ constexpr Time kLongestCatchUp = 250 * kMillisecond;
 constexpr Time kLongestBusy = 40 * kMillisecond;
 constexpr Time kShortestSleep = kMillisecond;
 constexpr Time kInputLag = 2 * kMillisecond;
-// The stream goes to the page in pieces of at least this many frames while the program is busy.
-constexpr size_t kPlayPiece = audio::kSampleRate / 100;
+// The stream goes to the page in pieces of at least this many frames (20 ms): each piece costs
+// a message to the audio thread, and the worklet holds 50 ms before it plays.
+constexpr size_t kPlayPiece = audio::kSampleRate / 50;
 
 // One input event from the page: four numbers.
 enum InputKind { kKey = 1, kMotion = 2, kButton = 3 };
@@ -136,7 +137,6 @@ class WebHost : public Host {
     if (stream_.size() >= kPlayPiece * 2) Play();
     if (wall - lastTurn_ >= kLongestBusy) {
       // Busy for a while without waiting: the page gets a turn.
-      Play();
       PageSleep(0);
       lastTurn_ = WallTime();
     }
@@ -151,7 +151,7 @@ class WebHost : public Host {
     // Nothing changes the sound before `until`: the page gets the stream up to there, then
     // the program sleeps until then or until input comes.
     audio::Flush(until);
-    Play();
+    if (stream_.size() >= kPlayPiece * 2) Play();
     PageSleep(static_cast<double>(until - wall) / 1e6);
     lastTurn_ = WallTime();
     TakeInput();
