@@ -87,5 +87,13 @@ web: build web-deps
 	  -DSKARNVALE_NATIVE_BUILD=$(abspath $(BUILD)) -DSKARNVALE_OPL_SOURCE=$(abspath $(WEB_BUILD))/adplug-src
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS)
 
+# The page in Debian's Chromium, driven by playwright-core (installed from npm into
+# $(WEB_BUILD)/web-test-deps), and its figures.
+test-web: web
+	tests/web/run.sh $(WEB_BUILD)
+
+web-bench: web
+	bench/web_bench.sh $(WEB_BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
