@@ -283,6 +283,49 @@ TEST_F(DosTest, ExecRunsAProgramOfTheCurrentDirectory) {
   EXPECT_EQ(DosExitCode(), 7);
 }
 
+// ---- Files a host keeps ----
+
+// The host hears of each file once it is complete, and of nothing that failed or is still
+// being written: the program file replaced, a form put in place, a print job ended.
+TEST_F(DosTest, TheHostIsToldOfEveryFinishedFileOnly) {
+  std::vector<std::pair<std::string, FileDone>> told;
+  SetFileDoneHook([&](const std::string& path, FileDone kind) { told.emplace_back(path, kind); });
+  using Told = std::vector<std::pair<std::string, FileDone>>;
+
+  File f;
+  ASSERT_TRUE(Reset(f, ProgramPath()));
+  FailReplaceAfter(2);
+  EXPECT_EQ(BlockWrite(f, "abc", 3), 0u);
+  EXPECT_TRUE(told.empty());
+  EXPECT_EQ(BlockWrite(f, "abc", 3), 3u);
+  EXPECT_EQ(told, (Told{{ProgramPath(), FileDone::kProgram}}));
+  Close(f);
+  told.clear();
+
+  FormFile form;
+  ASSERT_TRUE(CreateFormFile(form, "FORM.TXT"));
+  ASSERT_TRUE(WriteFormLine(form, "line"));
+  EXPECT_TRUE(told.empty());
+  ASSERT_TRUE(CommitFormFile(form));
+  EXPECT_EQ(told, (Told{{"FORM.TXT", FileDone::kForm}}));
+  told.clear();
+
+  ASSERT_TRUE(OpenPrinter());
+  ASSERT_TRUE(PrinterWriteLine("one"));
+  WaitUntil(Now() + kSecond);
+  EXPECT_TRUE(told.empty());  // the job goes on until the printer rests two seconds
+  WaitUntil(Now() + 2 * kSecond);
+  EXPECT_EQ(told, (Told{{"LPT1.TXT", FileDone::kPrint}}));
+
+  // A new machine forgets the hook.
+  Boot(config_, nullptr);
+  told.clear();
+  ASSERT_TRUE(Reset(f, ProgramPath()));
+  EXPECT_EQ(BlockWrite(f, "x", 1), 1u);
+  Close(f);
+  EXPECT_TRUE(told.empty());
+}
+
 // ---- Printer ----
 
 TEST_F(DosTest, PrinterFileIsAppendedTo) {
