@@ -61,6 +61,8 @@ bench: build
 	./$(BUILD)/bench/game_bench
 	bench/game_window_bench.sh $(BUILD)/tests/maze_game_demo $(BUILD)/skarnvale $(BUILD)/tests/sound_check
 	bench/window_sound_bench.sh $(BUILD)/skarnvale $(BUILD)/tests/sound_check $(SOUND_SECONDS)
+	bench/start_memory_bench.sh $(BUILD)/skarnvale $(BUILD)/bench/bare_window
+	bench/headless_speed_bench.sh $(BUILD)/skarnvale
 
 # The fuzz targets (clang, libFuzzer, sanitizers) in $(FUZZ_BUILD): every kept regression input,
 # then each target for FUZZ_SECONDS (FUZZ_TARGETS: a few of them; FUZZ_OPTIONS: libFuzzer's).
