@@ -62,7 +62,8 @@
       return Module.UTF8ToString(Module._skarnvale_screen_text()).replace(/\n$/, '');
     },
     screenCells() {
-      return HEAPU8.slice(Module._skarnvale_screen_cells(), Module._skarnvale_screen_cells() + 4000);
+      const cells = Module._skarnvale_screen_cells();
+      return HEAPU8.slice(cells, cells + 4000);
     },
     audioLevel() {
       if (!page.analyser || page.audioContext.state !== 'running') return 0;
@@ -275,7 +276,9 @@
     }
     registerProcessor('skarnvale-stream', SkarnvaleStream);`;
 
-  // Browsers start sound only after the reader's first click or key.
+  // Browsers start sound only after the reader's first click or key. The output runs with
+  // the browser's larger buffers ('playback'): the worklet's own 50 ms hide the difference,
+  // and the browser's audio threads wake half as often.
   function startAudio() {
     if (page.audioContext) {
       if (page.audioContext.state === 'suspended') page.audioContext.resume();
@@ -283,9 +286,9 @@
     }
     let context;
     try {
-      context = new AudioContext({ sampleRate: kSampleRate, latencyHint: 'interactive' });
+      context = new AudioContext({ sampleRate: kSampleRate, latencyHint: 'playback' });
     } catch (e) {
-      context = new AudioContext({ latencyHint: 'interactive' });
+      context = new AudioContext({ latencyHint: 'playback' });
     }
     page.audioContext = api.audio.context = context;
     const url = URL.createObjectURL(new Blob([kWorklet], { type: 'text/javascript' }));

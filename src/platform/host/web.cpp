@@ -258,6 +258,9 @@ class WebHost : public Host {
 }  // namespace
 
 std::string PrepareWebProgramFile() {
+  // The page's runtime starts with a file-creation mask of 0777, which would make every file
+  // the magazine creates (a saved form) unreadable; a shell's usual mask instead.
+  ::umask(022);
   // The stored copy holds the reader's settings; it is kept unless another build made it.
   const std::string id = ImageId();
   std::vector<uint8_t> stored;
