@@ -1,6 +1,6 @@
 // The magazine's page in Debian's Chromium, one reader's session from the start: the intro,
-// music after a click, the root menu and its keys, an article, a setting kept across a reload
-// and a saved form offered as a download. The steps run in order on one page; console errors
+// music after a click, the root menu and its keys, an article, a setting kept across a reload,
+// and a saved form and a printed article offered as downloads. The steps run in order on one page; console errors
 // and uncaught page errors are collected over the whole run and fail it.
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -234,6 +234,27 @@ test('the saved voting form is offered as a download', STEP, async () => {
   const saved = await readFile(await download.path());
   assert.deepEqual(saved, await readFile(path.join(HERE, '../e2e/forms/VOTING.KVD')));
   assert.deepEqual(listed.at(-1), { name: 'VOTING.KVD', size: saved.length });
+});
+
+test('a printed article is offered as a download', STEP, async () => {
+  await b.press(page, 'Escape');
+  await until(b.onRootMenu, 'the root menu after the charts');
+  await b.settle(page);
+  await keys('Digit1', 'Enter');
+  await untilShows(b.EDITORIAL, 'the editorial');
+  await b.settle(page);
+  await b.press(page, 'F1');
+  await untilText(panel, 'the options panel');
+  await keys('Digit5', 'Enter');
+  await untilShows('Print - Are you sure? (Y/N)', 'the question before printing');
+  const offered = page.waitForEvent('download', { timeout: 120_000 });
+  await b.press(page, 'KeyY');
+  // The job ends once the printer has rested two seconds; then it is offered.
+  const download = await offered;
+  assert.equal(download.suggestedFilename(), 'print-1.txt');
+  const printed = (await readFile(await download.path())).toString('latin1');
+  assert.ok(printed.includes('Welcome aboard.'), `not the editorial:\n${printed.slice(0, 400)}`);
+  assert.ok(printed.includes('\r\n') && !/[^\r]\n/.test(printed), 'lines do not end in CR LF');
 });
 
 test('no console error and no page error over the whole run', () => {
