@@ -395,11 +395,30 @@ std::array<uint8_t, 4 + kBadgeWidth * kBadgeHeight> Badge(const char* text) {
 
 }  // namespace
 
-const std::array<uint8_t, 768> GamePalette = MakePalette();
-const std::array<std::array<TilePicture, 19>, 2> TileSet = MakeTileSet();
-const std::array<std::array<TilePicture, kPlayerFrames>, 4> PlayerSprites = MakePlayerSprites();
-const std::array<std::array<TilePicture, kGhostPictures>, 4> GhostSprites = MakeGhostSprites();
-const std::array<std::array<uint8_t, 4 + kBadgeWidth * kBadgeHeight>, 4> ScoreBadges = {
-    Badge("200"), Badge("400"), Badge("800"), Badge("1600")};
+const std::array<uint8_t, 768>& GamePalette() {
+  static const std::array<uint8_t, 768> palette = MakePalette();
+  return palette;
+}
+
+const std::array<std::array<TilePicture, 19>, 2>& TileSet() {
+  static const std::array<std::array<TilePicture, 19>, 2> tiles = MakeTileSet();
+  return tiles;
+}
+
+const std::array<std::array<TilePicture, kPlayerFrames>, 4>& PlayerSprites() {
+  static const std::array<std::array<TilePicture, kPlayerFrames>, 4> sprites = MakePlayerSprites();
+  return sprites;
+}
+
+const std::array<std::array<TilePicture, kGhostPictures>, 4>& GhostSprites() {
+  static const std::array<std::array<TilePicture, kGhostPictures>, 4> sprites = MakeGhostSprites();
+  return sprites;
+}
+
+const std::array<std::array<uint8_t, 4 + kBadgeWidth * kBadgeHeight>, 4>& ScoreBadges() {
+  static const std::array<std::array<uint8_t, 4 + kBadgeWidth * kBadgeHeight>, 4> badges = {
+      Badge("200"), Badge("400"), Badge("800"), Badge("1600")};
+  return badges;
+}
 
 }  // namespace skarnvale

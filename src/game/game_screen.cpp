@@ -33,11 +33,11 @@ uint8_t* SurfacePixels(uint16_t segment) {
 }
 
 const uint8_t* TileOf(int frame, uint8_t cell) {
-  return TileSet[static_cast<size_t>(frame)][std::min<uint8_t>(cell, kCellValues - 1)].data();
+  return TileSet()[static_cast<size_t>(frame)][std::min<uint8_t>(cell, kCellValues - 1)].data();
 }
 
 const uint8_t* PlayerPicture(int set, int frame) {
-  return PlayerSprites[static_cast<size_t>(set)][static_cast<size_t>(frame)].data();
+  return PlayerSprites()[static_cast<size_t>(set)][static_cast<size_t>(frame)].data();
 }
 
 void DrawMaze(int anim) {
@@ -70,7 +70,7 @@ void DrawGhosts(int anim) {
     } else {
       picture = kGhostOwnColours + 2 * g + anim;
     }
-    DrawTile(GhostSprites[ghost.direction][static_cast<size_t>(picture)].data(), x - s.viewX,
+    DrawTile(GhostSprites()[ghost.direction][static_cast<size_t>(picture)].data(), x - s.viewX,
              y - s.viewY, true);
   }
 }
@@ -99,7 +99,7 @@ void DrawPopups() {
     ScorePopup& popup = s.popups[slot];
     if (popup.framesLeft <= 0) continue;
     PutImage(static_cast<int16_t>(popup.x - s.viewX), static_cast<int16_t>(popup.y + 5 - s.viewY),
-             ScoreBadges[slot - 1].data(), 1);
+             ScoreBadges()[slot - 1].data(), 1);
     --popup.framesLeft;
   }
 }

@@ -79,7 +79,7 @@ void RunMazeGame(std::string_view line1, std::string_view line2) {
   SetGraphicsMode();
   BlankPalette();
   PrepareTextImages(line1, line2);
-  CurrentPalette = GamePalette;
+  CurrentPalette = GamePalette();
   FadeStep = 2;
   Game = GameState{};  // the state lives for one call: nothing carries over from a last game
   // One level: the loop would go on to another only without quit, which its end always sets.

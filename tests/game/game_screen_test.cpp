@@ -83,13 +83,13 @@ TEST_F(GameScreenTest, TheStatusBarShowsTheScoreAndTheLives) {
         }
       }
     }
-    const uint8_t* spare = PlayerSprites[kLeft][0].data();
+    const uint8_t* spare = PlayerSprites()[kLeft][0].data();
     EXPECT_EQ(Shows(spare, 300, 180), c.lives == 3);
     EXPECT_EQ(Shows(spare, 280, 180), c.lives == 3);
     // The life in play, animated a step ahead of the player.
     const int inPlay = 300 - 20 * (c.lives - 1);
     EXPECT_TRUE(
-        Shows(PlayerSprites[Game.player.facing][((TickCount + 6) / 2) % 6].data(), inPlay, 180));
+        Shows(PlayerSprites()[Game.player.facing][((TickCount + 6) / 2) % 6].data(), inPlay, 180));
     EXPECT_EQ(At(inPlay - 2, 190), 0);
   }
 }
@@ -107,7 +107,7 @@ TEST_F(GameScreenTest, ThePlayerStaysInTheMiddleAndBlueGhostsFlashAtTheEnd) {
   auto ghostPicture = [&] {
     DrawFrame();
     for (int p = 0; p < kGhostPictures; ++p) {
-      const TilePicture& picture = GhostSprites[kRight][static_cast<size_t>(p)];
+      const TilePicture& picture = GhostSprites()[kRight][static_cast<size_t>(p)];
       bool same = true;
       for (int i = 0; i < 256 && same; ++i) {
         const uint8_t on = At(152 + 32 + i % 16, 80 + i / 16);
@@ -126,7 +126,7 @@ TEST_F(GameScreenTest, ThePlayerStaysInTheMiddleAndBlueGhostsFlashAtTheEnd) {
   EXPECT_EQ(ghostPicture(), 1);  // blue again
   // The player's sprite at (152, 80).
   bool player = true;
-  const TilePicture& sprite = PlayerSprites[Game.player.facing][(TickCount / 2) % 6];
+  const TilePicture& sprite = PlayerSprites()[Game.player.facing][(TickCount / 2) % 6];
   for (int i = 0; i < 256; ++i) {
     if (sprite[static_cast<size_t>(i)] != 0) {
       player = player && At(152 + i % 16, 80 + i / 16) == sprite[static_cast<size_t>(i)];
@@ -142,7 +142,7 @@ TEST_F(GameScreenTest, ABadgeStaysWhereTheGhostWasEatenFor150Frames) {
     Game.viewX = 300 + frame / 4;  // the view moves; the badge moves with the maze
     DrawFrame();
     const int x = 400 - Game.viewX, y = 205 - Game.viewY;
-    shown += At(x + 2 + 1, y + 1) == ScoreBadges[1][4 + 1 * 17 + 3];
+    shown += At(x + 2 + 1, y + 1) == ScoreBadges()[1][4 + 1 * 17 + 3];
   }
   EXPECT_EQ(shown, 150);
   EXPECT_EQ(Game.popups[2].framesLeft, 0);
@@ -160,8 +160,8 @@ TEST_F(GameScreenTest, TheRewardScreenIgnoresKeysInItsFirstSecond) {
   EXPECT_EQ(FadeLevel, 2);
   EXPECT_FALSE(platform::KeyPressed());
   // The frame of wall pieces and the image in it.
-  EXPECT_TRUE(Shows(TileSet[0][5].data(), 24, 60));
-  EXPECT_TRUE(Shows(TileSet[0][8].data(), 24 + 16 * 16, 60 + 16 * 4));
+  EXPECT_TRUE(Shows(TileSet()[0][5].data(), 24, 60));
+  EXPECT_TRUE(Shows(TileSet()[0][8].data(), 24 + 16 * 16, 60 + 16 * 4));
 }
 
 }  // namespace
