@@ -377,9 +377,7 @@
 
   // ---- Start ----
 
-  Module.skarnvale_page = {
-    sleep, takeInput, drawFrame, audioWanted, play, keepFiles, offer, ended,
-  };
+  Module.skarnvale_page = { sleep, takeInput, drawFrame, play, keepFiles, offer, ended };
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.warn(text);
   Module.preRun = Module.preRun || [];

@@ -35,7 +35,6 @@ EM_JS(int, PageTakeInput, (int* events, int most), {
 EM_JS(void, PageDrawFrame, (const uint8_t* rgba, int width, int height), {
   Module.skarnvale_page.drawFrame(rgba, width, height);
 });
-EM_JS(int, PageAudioWanted, (), { return Module.skarnvale_page.audioWanted() ? 1 : 0; });
 EM_JS(void, PagePlay, (const int16_t* frames, int count), {
   Module.skarnvale_page.play(frames >> 1, count);
 });
@@ -112,8 +111,8 @@ class WebHost : public Host {
   void Attach() override {
     origin_ = PageNow();
     lastTurn_ = 0;
+    // The page drops what comes before its sound is on.
     audio::SetSink([this](const int16_t* frames, size_t count) {
-      if (!PageAudioWanted()) return;
       stream_.insert(stream_.end(), frames, frames + count * 2);
     });
     dos::SetFileDoneHook([this](const std::string& path, dos::FileDone kind) {
